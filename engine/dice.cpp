@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#include "dice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quintaro {
+
+namespace {
+
+std::int16_t DrawDie(RandomSource& random) {
+  const float r = random.Next();
+  const auto face = static_cast<int>(std::floor(6.0f * r)) + 1;
+  // A source that broke its promise of 0 <= r < 1 must still never put a 13 on the board.
+  return static_cast<std::int16_t>(std::clamp(face, 1, 6));
+}
+
+}  // namespace
+
+std::optional<DiceRoll> RollDice(GameState& state, RandomSource& random, const Clock& clock) {
+  if (state.roll != 0) return std::nullopt;
+  const int second = std::clamp(clock.Now().second, 0, 59);
+  random.Reseed(static_cast<unsigned>(second));
+  DiceRoll dice;
+  dice.die1 = DrawDie(random);
+  dice.die2 = DrawDie(random);
+  dice.roll = static_cast<std::int16_t>(dice.die1 + dice.die2);
+  state.roll = dice.roll;
+  return dice;
+}
+
+}  // namespace quintaro

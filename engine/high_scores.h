@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dice.h"
+
+namespace quintaro {
+
+// A per-user persistent store of text values addressed by application, section and key.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+
+  // The text stored at the address, `defaultValue` when nothing is stored there, or
+  // nothing at all when the store could not be read.
+  virtual std::optional<std::string> ReadValue(std::string_view application,
+                                               std::string_view section, std::string_view key,
+                                               std::string_view defaultValue) = 0;
+
+  // Stores the text, replacing any earlier value. False when the write failed.
+  virtual bool WriteValue(std::string_view application, std::string_view section,
+                          std::string_view key, std::string_view value) = 0;
+
+  // Between BeginUpdate and EndUpdate the reads see the store as it stands now, every
+  // other copy of the program is held off, and EndUpdate puts all writes in place at
+  // once. A store used by one process alone may ignore both.
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
+};
+
+// Holds one update open for the lifetime of the object.
+class StoreUpdate {
+ public:
+  explicit StoreUpdate(SettingsStore& store) : m_store(store) { m_store.BeginUpdate(); }
+  ~StoreUpdate() { m_store.EndUpdate(); }
+  StoreUpdate(const StoreUpdate&) = delete;
+  StoreUpdate& operator=(const StoreUpdate&) = delete;
+
+ private:
+  SettingsStore& m_store;
+};
+
+inline constexpr std::string_view kStoreApplication = "QTR";
+inline constexpr std::string_view kStoreSection = "HighScores";
+inline constexpr int kHighScoreRanks = 5;
+
+struct HighScoreEntry {
+  std::int16_t score = 0;
+  std::string stamp;  // empty, or the date and time the score entered, as FormatStamp
+  bool operator==(const HighScoreEntry&) const = default;
+};
+
+struct HighScoreTable {
+  std::array<HighScoreEntry, kHighScoreRanks> entries;  // rank 1 first
+
+  const HighScoreEntry& Rank(int rank) const { return entries[static_cast<std::size_t>(rank - 1)]; }
+  bool operator==(const HighScoreTable&) const = default;
+};
+
+// "05", "10", "59".
+std::string ZeroPad(int value);
+
+// "2024/3/7 9:05": only the minute is padded.
+std::string FormatStamp(const LocalDateTime& when);
+
+// The score a stored text stands for: its leading decimal number, after any blanks and
+// with an optional sign ("12abc" is 12, "1e3" is 1, " 7" is 7, "-3" is -3, "+4" is 4);
+// a text that does not begin with a number is 0. Nothing when the number does not fit in
+// 16 bits, so that the entry keeps what it held.
+std::optional<std::int16_t> ParseStoredScore(std::string_view text);
+
+void LoadHighScores(HighScoreTable& table, SettingsStore& store);
+void SaveHighScores(const HighScoreTable& table, SettingsStore& store);
+
+// Offers a finished round's total. The decision is taken on the table as it stands in the
+// store at that moment, inside one update, so that a score saved meanwhile by another copy
+// of the game is never overwritten. Returns the rank it entered at, or 0.
+int RecordRoundScore(HighScoreTable& table, SettingsStore& store, const Clock& clock,
+                     std::int16_t total);
+
+void ResetHighScores(HighScoreTable& table, SettingsStore& store);
+
+}  // namespace quintaro
