@@ -1,7 +1,50 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/pictures.h"
+#include "platform/platform.h"
+#include "ui/main/controls.h"
+#include "ui/main/form1.h"
+#include <quintaro/version.h>
+
+namespace {
+
+// Without a display the toolkit aborts with a page of advice and a core dump; a player
+// is better served by one line and an ordinary failure.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fputs("quintaro: cannot open a window: no display could be reached. Run it from a "
+               "desktop session, or under xvfb-run.\n",
+               stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  if (type != QtDebugMsg && type != QtInfoMsg)
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(argc, argv);
-  return 0;
+  qInstallMessageHandler(previous);
+
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(quintaro::build::kAppId));
+  QApplication::setWindowIcon(quintaro::pictures::AppIcon());
+  quintaro::InstallControlAccessibility();
+
+  quintaro::QSettingsStore store;
+  quintaro::SystemClock clock;
+  quintaro::StdRandomSource random;
+  quintaro::Form1 window(quintaro::GameServices{&random, &clock, &store});
+
+  if (const QScreen* screen = window.screen()) {
+    const QRect available = screen->availableGeometry();
+    window.move(available.center() - window.rect().center());
+  }
+  window.show();
+  return app.exec();
 }

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+#include "game_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "controls.h"
+#include "engine/scoring.h"
+#include "ui/dialogs/about_window.h"
+#include "ui/dialogs/help_window.h"
+#include "ui/dialogs/high_scores_window.h"
+
+namespace quintaro {
+
+namespace {
+
+const QString kRollTheDice = QStringLiteral("Roll The Dice");
+const QString kSelectLocation = QStringLiteral("Select A Location for the Roll on the Grid");
+const QString kGameOver = QStringLiteral("Game Over!");
+
+QString SpotName(int row, int column, std::int16_t value) {
+  const QString where = QStringLiteral("Row %1, column %2: ").arg(row).arg(column);
+  return where + (value == 0 ? QStringLiteral("empty") : QString::number(value));
+}
+
+void ShowLine(QLabel* label, PictureControl* marker, LineControl* line, const LineScore& score) {
+  if (score.complete) label->setText(QString::number(score.points));
+  label->setVisible(score.complete);
+  marker->setVisible(score.complete);
+  line->setVisible(score.complete);
+}
+
+}  // namespace
+
+GameController::GameController(const Form1Controls& controls, GameServices services,
+                               QWidget* window)
+    : QObject(window), m_c(controls), m_services(std::move(services)), m_window(window) {
+  m_pause.setSingleShot(true);
+  connect(&m_pause, &QTimer::timeout, this, &GameController::AdvanceReveal);
+}
+
+void GameController::StartUp() {
+  LoadHighScores(m_table, *m_services.store);
+  StartNewGame();
+}
+
+void GameController::StartNewGame() {
+  StopReveal();
+  NewGame(m_state);
+  ShowScoreSheet();
+  for (int r = 1; r <= kBoardSize; ++r)
+    for (int c = 1; c <= kBoardSize; ++c) ShowSpot(r, c);
+  m_c.mnuGameRoll->setEnabled(true);
+  m_c.image1->show();
+  m_c.rolled1->hide();
+  m_c.rolled2->hide();
+  m_c.rolledLabel->clear();
+}
+
+void GameController::ShowSpot(int row, int column) {
+  const std::int16_t value = m_state.board.At(row, column);
+  PictureControl* spot = m_c.spots[row - 1][column - 1];
+  spot->setPicture(pictures::ImageList2(value == 0 ? 1 : value));
+  spot->setAccessibleName(SpotName(row, column, value));
+}
+
+void GameController::RollCommand() {
+  if (m_shutDown || PhaseOf(m_state) != Phase::AwaitingRoll) return;
+  m_c.image1->hide();
+  m_c.mnuGameRoll->setEnabled(false);
+  const auto dice = RollDice(m_state, *m_services.random, *m_services.clock);
+  if (!dice) return;
+  m_c.rolled1->setPicture(pictures::ImageList1(dice->die1));
+  m_c.rolled2->setPicture(pictures::ImageList1(dice->die2));
+  m_c.rolled1->setAccessibleName(QStringLiteral("First die: %1").arg(dice->die1));
+  m_c.rolled2->setAccessibleName(QStringLiteral("Second die: %1").arg(dice->die2));
+  m_c.rolled1->show();
+  m_reveal = Reveal::FirstDie;
+  if (m_modalDepth == 0)
+    m_pause.start(m_services.revealPause);
+  else
+    m_heldPauseMs = static_cast<int>(m_services.revealPause.count());
+}
+
+void GameController::AdvanceReveal() {
+  if (m_reveal == Reveal::FirstDie) {
+    m_c.rolled2->show();
+    m_reveal = Reveal::SecondDie;
+    m_pause.start(m_services.revealPause);
+    return;
+  }
+  if (m_reveal == Reveal::SecondDie) {
+    m_reveal = Reveal::None;
+    m_c.rolledLabel->setText(QStringLiteral("= %1").arg(m_state.roll));
+    m_c.statusPanel->setText(kSelectLocation);
+  }
+}
+
+void GameController::StopReveal() {
+  m_pause.stop();
+  m_reveal = Reveal::None;
+  m_heldPauseMs = -1;
+}
+
+void GameController::PlaceCommand(int row, int column) {
+  // The roll is pending from the moment the dice are drawn, but a spot takes it only once
+  // the player has seen it.
+  if (m_shutDown || isRevealing()) return;
+  if (!PlaceRoll(m_state, row, column)) return;
+  m_c.image1->show();
+  m_c.mnuGameRoll->setEnabled(true);
+  ShowSpot(row, column);
+  m_c.rolledLabel->clear();
+  m_c.rolled1->hide();
+  m_c.rolled2->hide();
+  ShowScoreSheet();
+}
+
+void GameController::ShowScoreSheet() {
+  const ScoreSheet sheet = ScoreBoard(m_state.board);
+  for (int i = 0; i < kBoardSize; ++i)
+    ShowLine(m_c.rowLabels[i], m_c.rowMarkers[i], m_c.rowLines[i], sheet.rows[i]);
+  for (int i = 0; i < kBoardSize; ++i)
+    ShowLine(m_c.columnLabels[i], m_c.columnMarkers[i], m_c.columnLines[i], sheet.columns[i]);
+  m_c.total->setText(QString::number(sheet.total));
+  if (!sheet.gameOver) {
+    m_c.statusPanel->setText(kRollTheDice);
+    return;
+  }
+  m_c.statusPanel->setText(kGameOver);
+  m_c.image1->hide();
+  m_c.mnuGameRoll->setEnabled(false);
+  if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, sheet.total) != 0)
+    RunModal([this] { ShowHighScores(m_window, m_table, *m_services.store); });
+}
+
+void GameController::NewGameCommand() {
+  if (m_shutDown) return;
+  if (IsBoardFull(m_state.board) ||
+      AskQuestion(QStringLiteral("Are you sure you want to quit this game and start a new one?")))
+    StartNewGame();
+}
+
+void GameController::ExitCommand() {
+  if (m_shutDown) return;
+  if (AskQuestion(QStringLiteral("Are you sure you want to quit?"))) EndProgram();
+}
+
+void GameController::EndProgram() {
+  if (m_shutDown) return;
+  Shutdown();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+  if (m_services.quit) m_services.quit();
+}
+
+void GameController::HighScoresCommand() {
+  if (m_shutDown) return;
+  LoadHighScores(m_table, *m_services.store);
+  RunModal([this] { ShowHighScores(m_window, m_table, *m_services.store); });
+}
+
+void GameController::HowToPlayCommand() {
+  if (!m_shutDown) RunModal([this] { ShowHowToPlay(m_window); });
+}
+
+void GameController::AboutCommand() {
+  if (!m_shutDown) RunModal([this] { ShowAbout(m_window); });
+}
+
+void GameController::Shutdown() {
+  m_shutDown = true;
+  StopReveal();
+}
+
+bool GameController::AskQuestion(const QString& text) {
+  bool yes = false;
+  RunModal([&] {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quintaro"), text,
+                    QMessageBox::Yes | QMessageBox::No, m_window);
+    box.setObjectName(QStringLiteral("question"));
+    box.setDefaultButton(QMessageBox::Yes);
+    yes = box.exec() == QMessageBox::Yes;
+  });
+  return yes && !m_shutDown;
+}
+
+template <typename Show>
+void GameController::RunModal(Show&& show) {
+  if (m_modalDepth++ == 0 && m_pause.isActive()) {
+    m_heldPauseMs = m_pause.remainingTime();
+    m_pause.stop();
+  }
+  show();
+  if (--m_modalDepth == 0 && !m_shutDown && isRevealing() && m_heldPauseMs >= 0) {
+    m_pause.start(m_heldPauseMs);
+    m_heldPauseMs = -1;
+  }
+}
+
+}  // namespace quintaro

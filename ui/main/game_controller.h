@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The behaviour of the game window: player commands become engine operations, and the
+// engine's results are pushed into the controls.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include "engine/game_state.h"
+#include "engine/high_scores.h"
+#include "form1_controls.h"
+
+class QWidget;
+
+namespace quintaro {
+
+class GameController : public QObject {
+  Q_OBJECT
+
+ public:
+  GameController(const Form1Controls& controls, GameServices services, QWidget* window);
+
+  // Loads the high scores and starts the first game, before the window is shown.
+  void StartUp();
+
+  void RollCommand();
+  void PlaceCommand(int row, int column);
+  void NewGameCommand();
+  void ExitCommand();
+  void HighScoresCommand();
+  void HowToPlayCommand();
+  void AboutCommand();
+
+  // Ends the program at once: the reveal stops, open modal windows close, no further
+  // command runs.
+  void EndProgram();
+
+  const GameState& state() const { return m_state; }
+  const HighScoreTable& table() const { return m_table; }
+  bool isRevealing() const { return m_reveal != Reveal::None; }
+
+ private:
+  enum class Reveal { None, FirstDie, SecondDie };
+
+  void StartNewGame();
+  void ShowScoreSheet();
+  void ShowSpot(int row, int column);
+  void AdvanceReveal();
+  void StopReveal();
+  bool AskQuestion(const QString& text);
+  void Shutdown();
+
+  // Runs a modal window; a reveal in progress holds still until it is closed.
+  template <typename Show>
+  void RunModal(Show&& show);
+
+  Form1Controls m_c;
+  GameServices m_services;
+  QWidget* m_window;
+  GameState m_state;
+  HighScoreTable m_table;
+
+  Reveal m_reveal = Reveal::None;
+  QTimer m_pause;
+  int m_modalDepth = 0;
+  int m_heldPauseMs = -1;
+  bool m_shutDown = false;
+};
+
+}  // namespace quintaro
