@@ -1,0 +1,475 @@
+// SPDX-License-Identifier: MIT
+// The game window driven as a player drives it: clicks on its pictures, its menu entries
+// and their shortcuts, and answers to its questions.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "engine/scoring.h"
+#include "tests/support/fakes.h"
+#include "ui/main/controls.h"
+#include "ui/main/form1.h"
+#include "ui/main/game_controller.h"
+
+using namespace quintaro;
+using namespace quintaro::testing;
+
+namespace {
+
+// Runs `act` on the next modal window to open, from the event loop that window runs.
+void OnNextModal(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(modal);
+  });
+  poll->start();
+}
+
+struct QuestionSeen {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+void AnswerQuestion(QMessageBox::StandardButton answer, QuestionSeen* seen = nullptr) {
+  OnNextModal([=](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    QVERIFY2(box, "expected a question");
+    if (seen) {
+      seen->title = box->windowTitle();
+      seen->text = box->text();
+      seen->icon = box->icon();
+      seen->buttons = box->standardButtons();
+      seen->defaultButton = box->standardButton(box->defaultButton());
+    }
+    box->button(answer)->click();
+  });
+}
+
+void CloseNextModalWithButton(const QString& buttonText, QString* seenName = nullptr) {
+  OnNextModal([=](QWidget* modal) {
+    if (seenName) *seenName = modal->objectName();
+    for (QPushButton* b : modal->findChildren<QPushButton*>())
+      if (b->text() == buttonText) return b->click();
+    QFAIL("button not found");
+  });
+}
+
+// Everything of the window a player can see, as one comparable value.
+QStringList Snapshot(const Form1& w) {
+  const Form1Controls& c = w.controls();
+  QStringList s;
+  auto pic = [](const PictureControl* p) {
+    return QStringLiteral("%1:%2:%3").arg(int(p->picture().kind)).arg(p->picture().index).arg(p->isVisible());
+  };
+  for (const auto& row : c.spots)
+    for (const PictureControl* spot : row) s << pic(spot) << spot->accessibleName();
+  for (int i = 0; i < 5; ++i) {
+    s << c.rowLabels[i]->text() << QString::number(c.rowLabels[i]->isVisible())
+      << QString::number(c.rowMarkers[i]->isVisible()) << QString::number(c.rowLines[i]->isVisible());
+    s << c.columnLabels[i]->text() << QString::number(c.columnLabels[i]->isVisible())
+      << QString::number(c.columnMarkers[i]->isVisible()) << QString::number(c.columnLines[i]->isVisible());
+  }
+  s << pic(c.image1) << pic(c.rolled1) << pic(c.rolled2) << c.rolledLabel->text() << c.total->text()
+    << c.statusPanel->text() << QString::number(c.mnuGameRoll->isEnabled());
+  return s;
+}
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  QueuedRandom m_random;
+  FixedClock m_clock;
+  MemoryStore m_store;
+  int m_quits = 0;
+  std::unique_ptr<Form1> m_window;
+
+  Form1Controls c() const { return m_window->controls(); }
+
+  void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+  // Rolls and waits until the roll is shown.
+  void Roll(int die1, int die2) {
+    m_random.QueueDice(die1, die2);
+    Click(c().image1);
+    QTRY_COMPARE(c().statusPanel->text(), QStringLiteral("Select A Location for the Roll on the Grid"));
+  }
+
+  void CheckPhase(bool image1, bool rollEnabled, bool die1, bool die2, const QString& label,
+                  const QString& status) {
+    QCOMPARE(c().image1->isVisible(), image1);
+    QCOMPARE(c().mnuGameRoll->isEnabled(), rollEnabled);
+    QCOMPARE(c().rolled1->isVisible(), die1);
+    QCOMPARE(c().rolled2->isVisible(), die2);
+    QCOMPARE(c().rolledLabel->text(), label);
+    QCOMPARE(c().statusPanel->text(), status);
+  }
+
+  void CheckSheetShown() {
+    const ScoreSheet sheet = ScoreBoard(m_window->controller().state().board);
+    for (int i = 0; i < 5; ++i) {
+      const LineScore& row = sheet.rows[i];
+      QCOMPARE(c().rowLabels[i]->isVisible(), row.complete);
+      QCOMPARE(c().rowMarkers[i]->isVisible(), row.complete);
+      QCOMPARE(c().rowLines[i]->isVisible(), row.complete);
+      if (row.complete) QCOMPARE(c().rowLabels[i]->text(), QString::number(row.points));
+      const LineScore& column = sheet.columns[i];
+      QCOMPARE(c().columnLabels[i]->isVisible(), column.complete);
+      QCOMPARE(c().columnMarkers[i]->isVisible(), column.complete);
+      QCOMPARE(c().columnLines[i]->isVisible(), column.complete);
+      if (column.complete) QCOMPARE(c().columnLabels[i]->text(), QString::number(column.points));
+    }
+    QCOMPARE(c().total->text(), QString::number(sheet.total));
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { InstallControlAccessibility(); }
+
+  void init() {
+    m_random = {};
+    m_store = {};
+    m_quits = 0;
+    GameServices services{&m_random, &m_clock, &m_store, std::chrono::milliseconds(30),
+                          [this] { ++m_quits; }};
+    m_window = std::make_unique<Form1>(services);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  }
+
+  void cleanup() {
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    m_window.reset();
+  }
+
+  void firstViewIsAnEmptyBoard() {
+    CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
+    QCOMPARE(c().total->text(), QStringLiteral("0"));
+    CheckSheetShown();
+    for (int r = 1; r <= 5; ++r)
+      for (int col = 1; col <= 5; ++col) {
+        const PictureControl* spot = c().spots[r - 1][col - 1];
+        QCOMPARE(spot->objectName(), QStringLiteral("img%1_%2").arg(r).arg(col));
+        QVERIFY(spot->picture() == pictures::ImageList2(1));
+        QCOMPARE(spot->accessibleName(), QStringLiteral("Row %1, column %2: empty").arg(r).arg(col));
+      }
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quintaro"));
+  }
+
+  void rollRevealsDieByDie() {
+    m_random.QueueDice(6, 1);
+    Click(c().image1);
+    CheckPhase(false, false, true, false, QString(), QStringLiteral("Roll The Dice"));
+    QVERIFY(c().rolled1->picture() == pictures::ImageList1(6));
+    QVERIFY(c().rolled2->picture() == pictures::ImageList1(1));
+    QCOMPARE(c().rolled1->size(), QSize(50, 50));
+    QTRY_VERIFY(c().rolled2->isVisible());
+    CheckPhase(false, false, true, true, QString(), QStringLiteral("Roll The Dice"));
+    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 7"));
+    CheckPhase(false, false, true, true, QStringLiteral("= 7"),
+               QStringLiteral("Select A Location for the Roll on the Grid"));
+    QCOMPARE(c().rolled1->accessibleName(), QStringLiteral("First die: 6"));
+    QCOMPARE(c().rolled2->accessibleName(), QStringLiteral("Second die: 1"));
+
+    // A second roll command while the roll waits changes nothing, from the menu or its key.
+    const QStringList before = Snapshot(*m_window);
+    c().mnuGameRoll->trigger();
+    QTest::keyClick(m_window.get(), Qt::Key_R, Qt::ControlModifier);
+    c().image1->click();
+    QCOMPARE(Snapshot(*m_window), before);
+    QCOMPARE(m_window->controller().state().roll, 7);
+  }
+
+  void placementShowsTheChipAndRescores() {
+    Roll(6, 6);
+    Click(c().spots[1][3]);
+    QVERIFY(c().spots[1][3]->picture() == pictures::ImageList2(12));
+    QCOMPARE(c().spots[1][3]->accessibleName(), QStringLiteral("Row 2, column 4: 12"));
+    QCOMPARE(m_window->controller().state().board.At(2, 4), 12);
+    CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
+  }
+
+  void refusedClicksChangeNothing() {
+    const QStringList fresh = Snapshot(*m_window);
+    Click(c().spots[0][0]);  // no roll pending
+    QCOMPARE(Snapshot(*m_window), fresh);
+
+    Roll(1, 1);
+    Click(c().spots[0][0]);
+    Roll(3, 4);
+    const QStringList pending = Snapshot(*m_window);
+    Click(c().spots[0][0]);  // filled
+    QCOMPARE(Snapshot(*m_window), pending);
+    QCOMPARE(m_window->controller().state().roll, 7);
+    Click(c().spots[0][1]);  // the same roll still goes to an empty spot
+    QCOMPARE(m_window->controller().state().board.At(1, 2), 7);
+  }
+
+  // A whole game with fixed dice: every line's label, marker and line follow the sheet,
+  // the end offers the total to the table once and shows it when it entered.
+  void wholeGame() {
+    QString highScoresWindow;
+    for (int i = 0; i < 25; ++i) {
+      const int r = i / 5 + 1, col = i % 5 + 1;
+      const int die1 = 1 + (i * 7) % 6, die2 = 1 + (i * 5 + 2) % 6;
+      Roll(die1, die2);
+      if (i == 24) CloseNextModalWithButton(QStringLiteral("OK"), &highScoresWindow);
+      Click(c().spots[r - 1][col - 1]);
+      QVERIFY(c().spots[r - 1][col - 1]->picture() == pictures::ImageList2(die1 + die2));
+      CheckSheetShown();
+      if (i < 24) CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
+    }
+    CheckPhase(false, false, false, false, QString(), QStringLiteral("Game Over!"));
+    QTRY_COMPARE(highScoresWindow, QStringLiteral("frmHighScores"));
+    const ScoreSheet sheet = ScoreBoard(m_window->controller().state().board);
+    QVERIFY(sheet.gameOver);
+    QVERIFY(sheet.total > 0);
+    QCOMPARE(m_store.updates, 1);
+    QCOMPARE(m_store.values["HighScores/Score1"], std::to_string(sheet.total));
+    QCOMPARE(m_store.values["HighScores/User1"], std::string("2024/3/7 9:05"));
+
+    // The board keeps its values; nothing rolls; New Game now starts at once.
+    const QStringList over = Snapshot(*m_window);
+    c().image1->click();
+    c().mnuGameRoll->trigger();
+    Click(c().spots[0][0]);
+    QCOMPARE(Snapshot(*m_window), over);
+    c().mnuNewGame->trigger();
+    QVERIFY(!QApplication::activeModalWidget());
+    CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
+    QCOMPARE(c().total->text(), QStringLiteral("0"));
+    for (const auto& row : c().spots)
+      for (const PictureControl* spot : row) QVERIFY(spot->picture() == pictures::ImageList2(1));
+  }
+
+  void roundThatDoesNotEnterShowsNothing() {
+    for (int rank = 1; rank <= 5; ++rank) {
+      m_store.values["HighScores/Score" + std::to_string(rank)] = "500";
+      m_store.values["HighScores/User" + std::to_string(rank)] = "2020/1/1 0:00";
+    }
+    for (int i = 0; i < 25; ++i) {
+      Roll(1 + i % 6, 1);
+      Click(c().spots[i / 5][i % 5]);
+    }
+    QCOMPARE(c().statusPanel->text(), QStringLiteral("Game Over!"));
+    QTest::qWait(50);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_store.updates, 1);
+  }
+
+  void questionsAreAskedAsDesigned_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("new game") << "mnuNewGame"
+                              << "Are you sure you want to quit this game and start a new one?";
+    QTest::newRow("exit") << "mnuGameExit" << "Are you sure you want to quit?";
+  }
+
+  void questionsAreAskedAsDesigned() {
+    QFETCH(QString, command);
+    QFETCH(QString, text);
+    Roll(2, 3);
+    Click(c().spots[2][2]);
+    const QStringList before = Snapshot(*m_window);
+    QuestionSeen seen;
+    AnswerQuestion(QMessageBox::No, &seen);
+    m_window->findChild<QAction*>(command)->trigger();
+    QCOMPARE(seen.title, QStringLiteral("Quintaro"));
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+    // No leaves every control as it was.
+    QCOMPARE(Snapshot(*m_window), before);
+    QCOMPARE(m_quits, 0);
+  }
+
+  void newGameRightAfterStartAsks() {
+    bool asked = false;
+    OnNextModal([&](QWidget* modal) {
+      asked = true;
+      qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+    });
+    Click(c().newGame);
+    QVERIFY(asked);
+    CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
+  }
+
+  void exitYesEndsTheProgram() {
+    AnswerQuestion(QMessageBox::Yes);
+    QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_quits, 1);
+    // Nothing runs after the end.
+    const QStringList after = Snapshot(*m_window);
+    c().image1->click();
+    QTest::qWait(80);
+    QCOMPARE(Snapshot(*m_window), after);
+  }
+
+  void shortcutsActLikeTheirEntries() {
+    QTest::keyClick(m_window.get(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(!c().image1->isVisible());
+    QTRY_COMPARE(c().rolledLabel->text().left(2), QStringLiteral("= "));
+    Click(c().spots[4][4]);
+
+    QString opened;
+    CloseNextModalWithButton(QStringLiteral("OK"), &opened);
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    QCOMPARE(opened, QStringLiteral("frmHelp"));
+
+    bool asked = false;
+    OnNextModal([&](QWidget* modal) {
+      asked = true;
+      qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(asked);
+  }
+
+  void menusReadAsDesigned() {
+    const QList<QAction*> top = m_window->menuBar()->actions();
+    QCOMPARE(top.size(), 2);
+    QCOMPARE(top[0]->text(), QStringLiteral("&Game"));
+    QCOMPARE(top[1]->text(), QStringLiteral("&Help"));
+    QStringList game, help;
+    for (QAction* a : top[0]->menu()->actions())
+      game << (a->isSeparator() ? QStringLiteral("-") : a->text() + QLatin1Char('|') + a->shortcut().toString());
+    for (QAction* a : top[1]->menu()->actions()) help << a->text() + QLatin1Char('|') + a->shortcut().toString();
+    QCOMPARE(game, (QStringList{"&New Game|Ctrl+N", "&Roll Dice|Ctrl+R", "High Scores|", "-", "E&xit|Ctrl+Q"}));
+    QCOMPARE(help, (QStringList{"How To Play|F1", "&About Quintaro|"}));
+  }
+
+  // The reveal: spot clicks wait for the roll to be shown, a modal window holds the reveal
+  // until it closes, and a confirmed new game ends it.
+  void spotClicksWaitForTheReveal() {
+    m_random.QueueDice(2, 2);
+    Click(c().image1);
+    Click(c().spots[0][0]);
+    QTRY_VERIFY(c().rolled2->isVisible());
+    Click(c().spots[0][0]);
+    QCOMPARE(m_window->controller().state().board.At(1, 1), 0);
+    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 4"));
+    Click(c().spots[0][0]);
+    QCOMPARE(m_window->controller().state().board.At(1, 1), 4);
+  }
+
+  void modalWindowHoldsTheReveal_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("closeWith");
+    QTest::newRow("how to play") << "mnuHelpHow" << "OK";
+    QTest::newRow("about") << "mnuHelpAbout" << "OK";
+    QTest::newRow("high scores") << "mnuGameHigh" << "OK";
+    QTest::newRow("question answered no") << "mnuNewGame" << "&No";
+  }
+
+  void modalWindowHoldsTheReveal() {
+    QFETCH(QString, entry);
+    QFETCH(QString, closeWith);
+    m_random.QueueDice(5, 6);
+    Click(c().image1);
+    bool heldWhileOpen = false;
+    OnNextModal([&](QWidget* modal) {
+      QTest::qWait(150);  // several pauses' worth
+      heldWhileOpen = c().rolled1->isVisible() && !c().rolled2->isVisible() && c().rolledLabel->text().isEmpty();
+      for (QPushButton* b : modal->findChildren<QPushButton*>())
+        if (b->text() == closeWith) return b->click();
+      QFAIL("button not found");
+    });
+    m_window->findChild<QAction*>(entry)->trigger();
+    QVERIFY(heldWhileOpen);
+    QTRY_VERIFY(c().rolled2->isVisible());
+    QCOMPARE(c().rolledLabel->text(), QString());
+    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 11"));
+  }
+
+  void confirmedNewGameEndsTheReveal() {
+    m_random.QueueDice(3, 3);
+    Click(c().image1);
+    AnswerQuestion(QMessageBox::Yes);
+    c().mnuNewGame->trigger();
+    CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
+    QTest::qWait(120);
+    CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
+    QCOMPARE(m_window->controller().state().roll, 0);
+  }
+
+  void closingEndsTheProgramWhateverIsOpen() {
+    m_random.QueueDice(1, 2);
+    Click(c().image1);
+    OnNextModal([&](QWidget*) { m_window->close(); });
+    c().mnuHelpAbout->trigger();  // returns once the close has shut the About window
+    QCOMPARE(m_quits, 1);
+    QTest::qWait(100);
+    QVERIFY(!c().rolled2->isVisible());
+  }
+
+  void accessiblePressActsLikeAClick() {
+    QAccessibleInterface* roll = QAccessible::queryAccessibleInterface(c().image1);
+    QVERIFY(roll && roll->actionInterface());
+    QCOMPARE(roll->role(), QAccessible::Button);
+    QCOMPARE(roll->text(QAccessible::Name), QStringLiteral("Roll"));
+    QVERIFY(roll->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    m_random.QueueDice(4, 4);
+    roll->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 8"));
+    QAccessibleInterface* spot = QAccessible::queryAccessibleInterface(c().spots[2][1]);
+    spot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(spot->text(QAccessible::Name), QStringLiteral("Row 3, column 2: 8"));
+    QCOMPARE(c().spots[2][1]->focusPolicy(), Qt::NoFocus);
+    QAccessibleInterface* total = QAccessible::queryAccessibleInterface(c().total);
+    QCOMPARE(total->text(QAccessible::Name), QStringLiteral("0"));
+    QCOMPARE(total->text(QAccessible::Description), QStringLiteral("Total"));
+  }
+
+  // Every spot is drawn in front of every marker and line, the dice in front of the roll
+  // picture, and the roll picture in front of the roll label.
+  void stackingOrder() {
+    const QObjectList order = m_window->centralWidget()->children();
+    auto at = [&](const QString& name) {
+      for (int i = 0; i < order.size(); ++i)
+        if (order[i]->objectName() == name) return i;
+      return -1;
+    };
+    int backmostSpot = order.size();
+    for (int r = 1; r <= 5; ++r)
+      for (int col = 1; col <= 5; ++col) backmostSpot = std::min(backmostSpot, at(QStringLiteral("img%1_%2").arg(r).arg(col)));
+    for (const char* kind : {"img_row", "img_col", "lin_row", "lin_col", "lbl_row", "lbl_col"})
+      for (int i = 1; i <= 5; ++i) {
+        const int index = at(QLatin1String(kind) + QString::number(i));
+        QVERIFY2(index >= 0 && index < backmostSpot, kind);
+      }
+    QVERIFY(at("imgRolled1") > at("Image1"));
+    QVERIFY(at("Image1") > at("lblRolled"));
+    QVERIFY(at("imgNewGame") > backmostSpot);
+    // The drawn picture agrees: a row line shows only in the gaps between its spots.
+    for (int col = 1; col <= 5; ++col) {
+      Roll(3, 3);
+      Click(c().spots[1][col - 1]);
+    }
+    QVERIFY(c().rowLines[1]->isVisible());
+    const QImage shot = m_window->centralWidget()->grab().toImage();
+    const QPoint middleOfSpot = c().spots[1][2]->geometry().center();
+    QVERIFY(shot.pixelColor(middleOfSpot) != QColor(Qt::black));
+    const QPoint gap((c().spots[1][2]->geometry().right() + c().spots[1][3]->geometry().left()) / 2, middleOfSpot.y());
+    QCOMPARE(shot.pixelColor(gap), QColor(Qt::black));
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
