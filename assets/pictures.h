@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 class QPainter;
 
@@ -34,14 +35,23 @@ constexpr Picture ImageList2(int index) { return {Kind::Spot, index}; }
 // The size the picture is designed at, in device-independent pixels.
 QSize NaturalSize(Picture picture);
 
-// Draws the picture stretched to fill `target`.
+// Draws the picture stretched to fill `target`. An index outside its list draws nothing.
 void Paint(QPainter& painter, const QRectF& target, Picture picture);
 
 // The picture at `logicalSize`, rendered for `devicePixelRatio` and tagged with it.
-// Cached, so repainting a control costs a blit.
+// Cached, so repainting a control costs a blit. The pixmap has logicalSize x ratio whole
+// device pixels, so fractional ratios such as 1.25 draw crisply rather than scaled. An index
+// outside its list gives a transparent pixmap of that size (a control keeps its place and
+// shows the window through it); an empty size or a ratio that is not positive gives a null
+// pixmap.
 QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio);
 
 // The die icon at the usual icon sizes.
 QIcon AppIcon();
+
+// The family of the script face built into the program for the lettering of the roll and
+// new-game pictures and the chips' digits; loaded on first use. Empty if the built-in font could not be loaded,
+// in which case the lettering falls back to the system's own script or italic face.
+QString ScriptFontFamily();
 
 }  // namespace quintaro::pictures

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+
+#include "assets/painting.h"
+#include "assets/pictures.h"
+#include "ui/style.h"
+
+namespace quintaro::pictures::detail {
+namespace {
+
+// Script letters in a colour close to the table's own brightness need an edge to stand
+// out: a dark outline under the fill and a soft shadow below and to the right.
+void DrawLettering(QPainter& painter, const QPainterPath& letters, const QColor& fill,
+                   const QColor& edge, const QColor& shadow) {
+  painter.setPen(QPen(shadow, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(shadow);
+  painter.drawPath(letters.translated(1.6, 2.0));
+  painter.setPen(QPen(edge, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(fill);
+  painter.drawPath(letters);
+  // The fill again over the inner half of the outline, which keeps thin strokes bright.
+  painter.setPen(Qt::NoPen);
+  painter.drawPath(letters);
+}
+
+}  // namespace
+
+QFont ScriptFont() {
+  QFont font;
+  const QString family = ScriptFontFamily();
+  // Without the built-in face, the system's own Dancing Script or any cursive face will do.
+  font.setFamilies(family.isEmpty() ? QStringList{QStringLiteral("Dancing Script")} : QStringList{family});
+  font.setStyleHint(QFont::Cursive);
+  font.setPixelSize(96);
+  font.setBold(true);
+  return font;
+}
+
+void PaintRoll(QPainter& painter) {
+  painter.fillRect(QRectF(0, 0, 197, 75), style::kTableGreen);
+
+  const QPainterPath word =
+      FittedText(QStringLiteral("Roll"), ScriptFont(), QRectF(8, 5, 126, 62), Qt::AlignLeft | Qt::AlignVCenter);
+  DrawLettering(painter, word, kRollRed, QColor(120, 0, 0), QColor(0, 40, 0, 150));
+
+  // A small die, tipped as if just thrown, kept in the right part of the picture.
+  painter.save();
+  painter.translate(166, 38);
+  painter.rotate(-14);
+  DrawDie(painter, QRectF(-19, -19, 38, 38), 6);
+  painter.restore();
+}
+
+void PaintNewGame(QPainter& painter) {
+  painter.fillRect(QRectF(0, 0, 197, 75), style::kTableGreen);
+
+  const QFont font = ScriptFont();
+  const QPainterPath line1 =
+      FittedText(QStringLiteral("New"), font, QRectF(10, 3, 96, 38), Qt::AlignLeft | Qt::AlignTop);
+  const QPainterPath line2 =
+      FittedText(QStringLiteral("Game"), font, QRectF(62, 30, 126, 40), Qt::AlignRight | Qt::AlignBottom);
+  const QColor edge(0, 0, 70);
+  const QColor shadow(0, 40, 0, 140);
+  DrawLettering(painter, line1, kNewGameBlue, edge, shadow);
+  DrawLettering(painter, line2, kNewGameBlue, edge, shadow);
+}
+
+}  // namespace quintaro::pictures::detail
