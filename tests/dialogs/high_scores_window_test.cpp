@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+
+#include "memory_store.h"
+#include "modal.h"
+#include "ui/dialogs/high_scores_window.h"
+
+namespace quintaro::testing {
+namespace {
+
+QLabel* Line(QDialog& dialog, int index) {
+  return dialog.findChild<QLabel*>(QStringLiteral("lblHighScore%1").arg(index));
+}
+
+HighScoreTable FullTable() {
+  HighScoreTable table;
+  table.entries = {{{300, "2024/1/2 10:00"},
+                    {250, "2024/1/3 11:30"},
+                    {200, "2024/2/1 0:05"},
+                    {150, "2024/3/7 9:05"},
+                    {100, "2024/12/31 23:59"}}};
+  return table;
+}
+
+}  // namespace
+
+class HighScoresWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void bestFirst();
+  void line_data();
+  void line();
+  void longStamp_data();
+  void longStamp();
+  void closing_data();
+  void closing();
+  void menuReloadsTheTable();
+};
+
+void HighScoresWindowTest::bestFirst() {
+  HighScoreTable table = FullTable();
+  MemoryStore store;
+  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table, store));
+  const QStringList expected = {"300  2024/1/2 10:00", "250  2024/1/3 11:30", "200  2024/2/1 0:05",
+                                "150  2024/3/7 9:05", "100  2024/12/31 23:59"};
+  for (int i = 0; i < 5; ++i) {
+    QLabel* label = Line(*dialog, i);
+    QVERIFY(label);
+    QCOMPARE(label->text(), expected[i]);
+    QCOMPARE(label->accessibleName(), expected[i]);
+    QCOMPARE(label->accessibleDescription(), QStringLiteral("Rank %1").arg(i + 1));
+  }
+  QVERIFY(Line(*dialog, 0)->y() < Line(*dialog, 4)->y());
+}
+
+void HighScoresWindowTest::line_data() {
+  QTest::addColumn<int>("score");
+  QTest::addColumn<QByteArray>("stamp");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("empty entry") << 0 << QByteArray() << "0  ";
+  QTest::newRow("score and stamp") << 235 << QByteArray("2024/3/7 9:05") << "235  2024/3/7 9:05";
+  QTest::newRow("negative score") << -3 << QByteArray("x") << "-3  x";
+  // The stamps come from a file the player can edit: they are text, never markup.
+  QTest::newRow("markup") << 12 << QByteArray("<b>x</b>") << "12  <b>x</b>";
+  QTest::newRow("entity") << 12 << QByteArray("&amp;&lt;") << "12  &amp;&lt;";
+  // One line per rank, whatever the stamp holds.
+  QTest::newRow("line breaks") << 40 << QByteArray("a\r\nb\nc\rd") << "40  a b c d";
+  QTest::newRow("tab and nul") << 40 << QByteArray("a\tb\0c", 5) << "40  a b c";
+  QTest::newRow("line separator") << 40 << QByteArray("a\u2028b") << "40  a b";
+  QTest::newRow("direction override") << 7 << QByteArray("\u202Eabc") << "7  abc";
+  QTest::newRow("utf-8") << 90 << QByteArray("2024/3/7 9:05 \xc3\xa9t\xc3\xa9") << "90  2024/3/7 9:05 \u00e9t\u00e9";
+}
+
+void HighScoresWindowTest::line() {
+  QFETCH(int, score);
+  QFETCH(QByteArray, stamp);
+  QFETCH(QString, shown);
+
+  HighScoreTable table = FullTable();
+  table.entries[2] = {static_cast<std::int16_t>(score), stamp.toStdString()};
+  MemoryStore store;
+  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table, store));
+  QLabel* label = Line(*dialog, 2);
+  QCOMPARE(label->text(), shown);
+  QCOMPARE(label->textFormat(), Qt::PlainText);
+  QCOMPARE(label->accessibleName(), shown);
+  QCOMPARE(label->accessibleDescription(), QStringLiteral("Rank 3"));
+}
+
+void HighScoresWindowTest::longStamp_data() {
+  QTest::addColumn<QByteArray>("stamp");
+  QTest::newRow("a megabyte") << QByteArray(1 << 20, '9');
+  QTest::newRow("a megabyte of lines") << QByteArray("2024/3/7 9:05\n").repeated(75000);
+  QTest::newRow("invisible after the cut") << QByteArray("x") + QByteArray("\u200b").repeated(100000);
+  QTest::newRow("wide characters") << QByteArray("\xf0\x9f\x8e\xb2").repeated(100000);
+}
+
+// A stamp of any length keeps the window at its size and shows as one line cut short with
+// an ellipsis, never laid out whole.
+void HighScoresWindowTest::longStamp() {
+  QFETCH(QByteArray, stamp);
+
+  HighScoreTable table;
+  table.entries[0] = {420, stamp.toStdString()};
+  MemoryStore store;
+  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table, store));
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+  QCOMPARE(dialog->size(), QSize(402, 143));
+  QLabel* label = Line(*dialog, 0);
+  QCOMPARE(label->geometry(), QRect(8, 8, 281, 25));
+  QVERIFY(label->text().startsWith(QStringLiteral("420  ")));
+  QVERIFY(label->text().endsWith(QChar(0x2026)));
+  QVERIFY(!label->text().contains(u'\n'));
+  QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+  QCOMPARE(label->accessibleName(), label->text());
+  QCOMPARE(Line(*dialog, 1)->text(), QStringLiteral("0  "));
+}
+
+void HighScoresWindowTest::closing_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<bool>("resets");
+  QTest::newRow("OK") << "click OKButton" << false;
+  QTest::newRow("Enter on OK") << "enter" << false;
+  QTest::newRow("close box") << "close box" << false;
+  QTest::newRow("Reset Scores") << "click CancelButton" << true;
+  QTest::newRow("Enter on Reset Scores") << "tab, enter" << true;
+  // Escape has no cancel button to press here: it must never reach Reset Scores.
+  QTest::newRow("Escape, then close box") << "escape, close box" << false;
+}
+
+void HighScoresWindowTest::closing() {
+  QFETCH(QString, how);
+  QFETCH(bool, resets);
+
+  HighScoreTable table = FullTable();
+  MemoryStore store;
+  SaveHighScores(table, store);
+  const auto storedBefore = store.values;
+  store.writes = 0;
+
+  QPointer<QDialog> seen;
+  bool closedByAction = false;
+  WhenModalOpens([&](QDialog* dialog) {
+    seen = dialog;
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    for (const QString& step : how.split(QStringLiteral(", "))) {
+      QVERIFY(dialog->isVisible());
+      if (step.startsWith(QStringLiteral("click "))) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(step.mid(6)), Qt::LeftButton);
+      } else if (step == QStringLiteral("enter")) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+      } else if (step == QStringLiteral("tab")) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+      } else if (step == QStringLiteral("escape")) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+      } else if (step == QStringLiteral("close box")) {
+        dialog->windowHandle()->close();
+      }
+    }
+    closedByAction = !dialog->isVisible();
+  });
+  ShowHighScores(nullptr, table, store);
+
+  QVERIFY(closedByAction);
+  QVERIFY(seen.isNull());
+  if (resets) {
+    QCOMPARE(table, HighScoreTable{});
+    QCOMPARE(store.writes, 10);
+    for (int rank = 1; rank <= 5; ++rank) {
+      QCOMPARE(store.values.at("HighScores/Score" + std::to_string(rank)), std::string("0"));
+      QCOMPARE(store.values.at("HighScores/User" + std::to_string(rank)), std::string());
+    }
+  } else {
+    QCOMPARE(table, FullTable());
+    QCOMPARE(store.writes, 0);
+    QVERIFY(store.values == storedBefore);
+  }
+}
+
+// The menu shows what the store holds now, not what the game last held.
+void HighScoresWindowTest::menuReloadsTheTable() {
+  HighScoreTable table = FullTable();
+  MemoryStore store;
+  store.values["HighScores/Score1"] = "77";
+  store.values["HighScores/User1"] = "2025/1/1 0:00";
+  QStringList shown;
+  WhenModalOpens([&](QDialog* dialog) {
+    for (int i = 0; i < 5; ++i) shown << Line(*dialog, i)->text();
+  });
+  ReloadAndShowHighScores(nullptr, table, store);
+  QCOMPARE(shown, QStringList({"77  2025/1/1 0:00", "0  ", "0  ", "0  ", "0  "}));
+  QCOMPARE(table.Rank(1).score, 77);
+}
+
+}  // namespace quintaro::testing
+
+QTEST_MAIN(quintaro::testing::HighScoresWindowTest)
+#include "high_scores_window_test.moc"

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// What the three secondary windows share: a fixed frame measured in twips, the table green,
+// and the keyboard rules of their design (a default and a cancel button, or none).
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QFont>
+#include <QPointer>
+#include <QPushButton>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QLabel;
+
+namespace quintaro::dialogs {
+
+class DesignDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Builds an empty window whose client area is `clientTwips`, modal over `parent`, placed
+  // in the middle of the parent's screen and deleted when it closes.
+  DesignDialog(QWidget* parent, const QString& name, const QString& caption, QSizeF clientTwips);
+
+  // The button that Escape presses. Without one, Escape does nothing: the windows whose
+  // design has no cancel button must not be dismissed (or worse, reset) by a stray key.
+  void SetCancelButton(QPushButton* button) { m_cancelButton = button; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CentreOnScreen();
+
+  QPointer<QPushButton> m_cancelButton;
+};
+
+struct LabelDesign {
+  const char* name;
+  QRectF twips;
+  QColor colour;
+  QFont font;
+  bool wordWrap = true;
+};
+
+// A transparent, top-left aligned plain-text label at its design place.
+QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text);
+
+// A push button that is neither default nor auto-default: only the design decides which
+// button Enter presses.
+QPushButton* AddButton(QWidget* parent, const char* name, QRectF twips, const QString& caption);
+
+}  // namespace quintaro::dialogs
