@@ -39,7 +39,11 @@ int main(int argc, char* argv[]) {
   quintaro::QSettingsStore store;
   quintaro::SystemClock clock;
   quintaro::StdRandomSource random;
-  quintaro::Form1 window(quintaro::GameServices{&random, &clock, &store});
+  quintaro::GameServices services;
+  services.random = &random;
+  services.clock = &clock;
+  services.store = &store;
+  quintaro::Form1 window(std::move(services));
 
   if (const QScreen* screen = window.screen()) {
     const QRect available = screen->availableGeometry();

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -24,9 +25,13 @@ using namespace quintaro::testing;
 
 namespace {
 
+// Polls still waiting for a modal window; a test that leaves one behind has failed.
+QList<QPointer<QTimer>> g_pendingPolls;
+
 // Runs `act` on the next modal window to open, from the event loop that window runs.
 void OnNextModal(std::function<void(QWidget*)> act) {
   auto* poll = new QTimer;
+  g_pendingPolls << poll;
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -153,6 +158,13 @@ class Form1Test : public QObject {
 
   void cleanup() {
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    bool leftOver = false;
+    for (const QPointer<QTimer>& poll : std::exchange(g_pendingPolls, {}))
+      if (poll && poll->isActive()) {
+        leftOver = true;
+        delete poll.data();
+      }
+    QVERIFY2(!leftOver, "a modal window the test waited for never opened");
     m_window.reset();
   }
 
@@ -330,6 +342,8 @@ class Form1Test : public QObject {
     CloseNextModalWithButton(QStringLiteral("OK"), &opened);
     QTest::keyClick(m_window.get(), Qt::Key_F1);
     QCOMPARE(opened, QStringLiteral("frmHelp"));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
     bool asked = false;
     OnNextModal([&](QWidget* modal) {

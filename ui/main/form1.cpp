@@ -224,9 +224,9 @@ void Form1::LayoutMainWindow() {
     m_c.rowMarkers[i - 1]->move(ToPixels(layout.RowMarker(i)));
     m_c.columnLabels[i - 1]->move(ToPixels(layout.ColumnLabel(i)));
     m_c.columnMarkers[i - 1]->move(ToPixels(layout.ColumnMarker(i)));
-    const design::Segment& row = layout.RowLine(i);
+    const LineEnds& row = layout.RowLine(i);
     m_c.rowLines[i - 1]->setEnds(ToPixels(row.x1, row.y1), ToPixels(row.x2, row.y2));
-    const design::Segment& column = layout.ColumnLine(i);
+    const LineEnds& column = layout.ColumnLine(i);
     m_c.columnLines[i - 1]->setEnds(ToPixels(column.x1, column.y1), ToPixels(column.x2, column.y2));
   }
   m_c.total->move(ToPixels(layout.total));
