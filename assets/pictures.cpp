@@ -33,6 +33,8 @@ bool IsValid(Picture picture) {
   return false;
 }
 
+QPixmap RenderDevice(Picture picture, QSize deviceSize, qreal devicePixelRatio);
+
 QString CacheKey(Picture picture, QSize deviceSize, qreal devicePixelRatio) {
   return QStringLiteral("quintaro/%1/%2/%3x%4@%5")
       .arg(static_cast<int>(picture.kind))
@@ -58,8 +60,9 @@ class DieIconEngine final : public QIconEngine {
     return scaledPixmap(size, mode, state, 1.0);
   }
 
+  // Qt asks in device pixels, with the ratio to tag the result with.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-    QPixmap picture = Render({Kind::DieIcon, 1}, size, scale);
+    QPixmap picture = RenderDevice({Kind::DieIcon, 1}, size, scale);
     if (mode != QIcon::Disabled || picture.isNull()) return picture;
     QImage grey = picture.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < grey.height(); ++y) {
@@ -142,14 +145,10 @@ void Paint(QPainter& painter, const QRectF& target, Picture picture) {
   painter.restore();
 }
 
-QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio) {
-  if (logicalSize.isEmpty() || !(devicePixelRatio > 0.0) || !std::isfinite(devicePixelRatio)) {
-    return {};
-  }
-  // Whole device pixels: at 1.25 or 1.5 the pixmap covers exactly the pixels the control
-  // takes on screen, and the drawing is stretched over them rather than blitted blurred.
-  const QSize deviceSize(qMax(1, qRound(logicalSize.width() * devicePixelRatio)),
-                         qMax(1, qRound(logicalSize.height() * devicePixelRatio)));
+namespace {
+
+QPixmap RenderDevice(Picture picture, QSize deviceSize, qreal devicePixelRatio) {
+  if (deviceSize.isEmpty() || !(devicePixelRatio > 0.0) || !std::isfinite(devicePixelRatio)) return {};
   const QString key = CacheKey(picture, deviceSize, devicePixelRatio);
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
@@ -163,6 +162,20 @@ QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio) {
   }
   QPixmapCache::insert(key, pixmap);
   return pixmap;
+}
+
+}  // namespace
+
+QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio) {
+  if (logicalSize.isEmpty() || !(devicePixelRatio > 0.0) || !std::isfinite(devicePixelRatio)) {
+    return {};
+  }
+  // Whole device pixels: at 1.25 or 1.5 the pixmap covers exactly the pixels the control
+  // takes on screen, and the drawing is stretched over them rather than blitted blurred.
+  return RenderDevice(picture,
+                      {qMax(1, qRound(logicalSize.width() * devicePixelRatio)),
+                       qMax(1, qRound(logicalSize.height() * devicePixelRatio))},
+                      devicePixelRatio);
 }
 
 QIcon AppIcon() { return QIcon(new DieIconEngine); }
