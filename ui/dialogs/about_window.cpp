@@ -73,7 +73,7 @@ QDialog* CreateAboutWindow(QWidget* parent) {
 
   // The notice runs under the button in the design; its text ends before the button starts.
   AddLabel(window, {"lblDisclaimer", {120, 1920, 3870, 345}, style::kWhite, body},
-           QStringLiteral("\u00a9 The Quintaro developers. MIT License."));
+           QStringLiteral("\u00a9 The Quintaro authors. MIT License."));
 
   QPushButton* ok = dialogs::AddButton(window, "cmdOK", {3240, 1920, 1260, 345}, QStringLiteral("OK"));
   ok->setDefault(true);
