@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "ui/dialogs/high_scores_window.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +10,6 @@
 
 #include "memory_store.h"
 #include "modal.h"
-#include "ui/dialogs/high_scores_window.h"
 
 namespace quintaro::testing {
 namespace {
@@ -74,7 +75,8 @@ void HighScoresWindowTest::line_data() {
   QTest::newRow("tab and nul") << 40 << QByteArray("a\tb\0c", 5) << "40  a b c";
   QTest::newRow("line separator") << 40 << QByteArray("a\u2028b") << "40  a b";
   QTest::newRow("direction override") << 7 << QByteArray("\u202Eabc") << "7  abc";
-  QTest::newRow("utf-8") << 90 << QByteArray("2024/3/7 9:05 \xc3\xa9t\xc3\xa9") << "90  2024/3/7 9:05 \u00e9t\u00e9";
+  QTest::newRow("utf-8") << 90 << QByteArray("2024/3/7 9:05 \xc3\xa9t\xc3\xa9")
+                         << "90  2024/3/7 9:05 \u00e9t\u00e9";
 }
 
 void HighScoresWindowTest::line() {
@@ -97,7 +99,8 @@ void HighScoresWindowTest::longStamp_data() {
   QTest::addColumn<QByteArray>("stamp");
   QTest::newRow("a megabyte") << QByteArray(1 << 20, '9');
   QTest::newRow("a megabyte of lines") << QByteArray("2024/3/7 9:05\n").repeated(75000);
-  QTest::newRow("invisible after the cut") << QByteArray("x") + QByteArray("\u200b").repeated(100000);
+  QTest::newRow("invisible after the cut")
+      << QByteArray("x") + QByteArray("\u200b").repeated(100000);
   QTest::newRow("wide characters") << QByteArray("\xf0\x9f\x8e\xb2").repeated(100000);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the three secondary windows share: frame, placement, modality, focus and keys; and
 // the fixed texts of How To Play and About.
+#include <quintaro/version.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -10,7 +12,6 @@
 #include <QShortcut>
 #include <QTest>
 #include <QWindow>
-#include <quintaro/version.h>
 
 #include "memory_store.h"
 #include "modal.h"
@@ -28,9 +29,15 @@ void Show(int window, QWidget* parent) {
   HighScoreTable table;
   MemoryStore store;
   switch (window) {
-    case kHighScores: ShowHighScores(parent, table, store); break;
-    case kHowToPlay: ShowHowToPlay(parent); break;
-    case kAbout: ShowAbout(parent); break;
+    case kHighScores:
+      ShowHighScores(parent, table, store);
+      break;
+    case kHowToPlay:
+      ShowHowToPlay(parent);
+      break;
+    case kAbout:
+      ShowAbout(parent);
+      break;
   }
 }
 
@@ -38,9 +45,12 @@ QDialog* Create(int window, QWidget* parent) {
   static HighScoreTable table;
   static MemoryStore store;
   switch (window) {
-    case kHighScores: return CreateHighScoresWindow(parent, table, store);
-    case kHowToPlay: return CreateHowToPlayWindow(parent);
-    default: return CreateAboutWindow(parent);
+    case kHighScores:
+      return CreateHighScoresWindow(parent, table, store);
+    case kHowToPlay:
+      return CreateHowToPlayWindow(parent);
+    default:
+      return CreateAboutWindow(parent);
   }
 }
 
@@ -91,9 +101,12 @@ void WindowsTest::frame_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QSize>("client");  // pixels: twips / 15
-  QTest::newRow("High Scores") << int(kHighScores) << "frmHighScores" << "High Scores" << QSize(402, 143);
-  QTest::newRow("How To Play") << int(kHowToPlay) << "frmHelp" << "How To Play Quintaro" << QSize(426, 396);
-  QTest::newRow("About") << int(kAbout) << "frmAbout" << "About Quintaro" << QSize(320, 166);
+  QTest::newRow("High Scores") << int(kHighScores) << "frmHighScores"
+                               << "High Scores" << QSize(402, 143);
+  QTest::newRow("How To Play") << int(kHowToPlay) << "frmHelp"
+                               << "How To Play Quintaro" << QSize(426, 396);
+  QTest::newRow("About") << int(kAbout) << "frmAbout"
+                         << "About Quintaro" << QSize(320, 166);
 }
 
 void WindowsTest::frame() {
@@ -165,9 +178,12 @@ void WindowsTest::focusAndButtons_data() {
   QTest::addColumn<int>("window");
   QTest::addColumn<QString>("focus");
   QTest::addColumn<QString>("defaultButton");  // empty: none
-  QTest::newRow("High Scores") << int(kHighScores) << "OKButton" << "";
-  QTest::newRow("How To Play") << int(kHowToPlay) << "OKButton" << "";
-  QTest::newRow("About") << int(kAbout) << "cmdOK" << "cmdOK";
+  QTest::newRow("High Scores") << int(kHighScores) << "OKButton"
+                               << "";
+  QTest::newRow("How To Play") << int(kHowToPlay) << "OKButton"
+                               << "";
+  QTest::newRow("About") << int(kAbout) << "cmdOK"
+                         << "cmdOK";
 }
 
 void WindowsTest::focusAndButtons() {
@@ -211,7 +227,8 @@ void WindowsTest::keys() {
   GameWindow game;
   WhenModalOpens([&](QDialog* dialog) {
     QVERIFY(QTest::qWaitForWindowActive(dialog));
-    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(dialog->windowHandle(), Qt::Key(key), modifiers);
     QCOMPARE(dialog->isVisible(), !closes);
     if (!closes) {
@@ -235,7 +252,8 @@ void WindowsTest::builtAfreshEachTime() {
   ShowHowToPlay(&game.widget);
   QVERIFY(first.isNull());
   WhenModalOpens([&](QDialog* dialog) {
-    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Game Play"));
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+             QStringLiteral("Game Play"));
   });
   ShowHowToPlay(&game.widget);
 }
@@ -255,8 +273,8 @@ void WindowsTest::texts_data() {
   auto row = [&](int window, const char* name, const char* text, QRect twips, QColor colour,
                  double points, bool bold) {
     QTest::newRow(name) << window << QString::fromLatin1(name)
-                        << (text ? QString::fromUtf8(text) : QString()) << twips
-                        << colour << points << bold;
+                        << (text ? QString::fromUtf8(text) : QString()) << twips << colour << points
+                        << bold;
   };
   row(kHowToPlay, "Label1", "Game Play", {120, 120, 2175, 375}, grey, 13.5, false);
   row(kHowToPlay, "Label2",
@@ -288,7 +306,8 @@ void WindowsTest::texts_data() {
 
   row(kAbout, "lblTitle", "Quintaro", {1320, 120, 3885, 480}, white, 13.5, false);
   QTest::newRow("lblVersion") << int(kAbout) << "lblVersion"
-                              << QStringLiteral("Version ") + QString::fromUtf8(build::kShortVersion)
+                              << QStringLiteral("Version ") +
+                                     QString::fromUtf8(build::kShortVersion)
                               << QRect(1320, 480, 3885, 225) << white << 8.25 << false;
   // The notices' wording is free; they only have to fit.
   row(kAbout, "Label1", nullptr, {1320, 840, 3975, 495}, white, 8.25, false);
@@ -314,7 +333,8 @@ void WindowsTest::texts() {
   std::unique_ptr<QDialog> dialog(Create(window, nullptr));
   auto* control = dialog->findChild<QWidget*>(name);
   QVERIFY(control);
-  QCOMPARE(control->geometry(), style::TwipRect(twips.x(), twips.y(), twips.width(), twips.height()));
+  QCOMPARE(control->geometry(),
+           style::TwipRect(twips.x(), twips.y(), twips.width(), twips.height()));
 
   if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     QCOMPARE(button->text(), text);

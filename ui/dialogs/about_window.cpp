@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "about_window.h"
 
+#include <quintaro/version.h>
+
 #include <QPainter>
 #include <QPushButton>
-#include <quintaro/version.h>
 
 #include "assets/pictures.h"
 #include "design_dialog.h"
@@ -30,8 +31,8 @@ class PictureBox : public QWidget {
 
 // A horizontal line `thickness` pixels deep whose top edge lies on `y`; the last point of a
 // design line is not drawn.
-QWidget* AddLine(QWidget* parent, const char* name, double x1Twips, double x2Twips,
-                 double yTwips, int thickness, const QColor& colour) {
+QWidget* AddLine(QWidget* parent, const char* name, double x1Twips, double x2Twips, double yTwips,
+                 int thickness, const QColor& colour) {
   auto* line = new QWidget(parent);
   line->setObjectName(QString::fromLatin1(name));
   const int left = style::TwipsToPixels(x1Twips);
@@ -75,7 +76,8 @@ QDialog* CreateAboutWindow(QWidget* parent) {
   AddLabel(window, {"lblDisclaimer", {120, 1920, 3870, 345}, style::kWhite, body},
            QStringLiteral("\u00a9 The Quintaro authors. MIT License."));
 
-  QPushButton* ok = dialogs::AddButton(window, "cmdOK", {3240, 1920, 1260, 345}, QStringLiteral("OK"));
+  QPushButton* ok =
+      dialogs::AddButton(window, "cmdOK", {3240, 1920, 1260, 345}, QStringLiteral("OK"));
   ok->setDefault(true);
   window->SetCancelButton(ok);
   ok->setFocus();

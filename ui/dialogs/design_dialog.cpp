@@ -22,7 +22,6 @@ DesignDialog::DesignDialog(QWidget* parent, const QString& name, const QString& 
   // Application-wide, so that the game takes no input even when the window was opened
   // without a parent.
   setWindowModality(Qt::ApplicationModal);
-  setSizeGripEnabled(false);
   setFixedSize(style::TwipsToPixels(clientTwips));
 
   QPalette palette = this->palette();
@@ -80,8 +79,8 @@ void DesignDialog::keyPressEvent(QKeyEvent* event) {
 QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(design.name));
-  label->setGeometry(style::TwipRect(design.twips.left(), design.twips.top(),
-                                     design.twips.width(), design.twips.height()));
+  label->setGeometry(style::TwipRect(design.twips.left(), design.twips.top(), design.twips.width(),
+                                     design.twips.height()));
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setWordWrap(design.wordWrap);
@@ -97,8 +96,7 @@ QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text
 QPushButton* AddButton(QWidget* parent, const char* name, QRectF twips, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(
-      style::TwipRect(twips.left(), twips.top(), twips.width(), twips.height()));
+  button->setGeometry(style::TwipRect(twips.left(), twips.top(), twips.width(), twips.height()));
   button->setFont(style::DesignFont(8.25));
   button->setAutoDefault(false);
   button->setDefault(false);

@@ -48,9 +48,11 @@ QDialog* CreateHowToPlayWindow(QWidget* parent) {
       {{"Label11", {120, 4920, 6255, 495}, yellow, chart},
        "Five of a Kind = 50 points: Five rolls with the same number"},
   };
-  for (const auto& label : labels) dialogs::AddLabel(window, label.design, QString::fromUtf8(label.text));
+  for (const auto& label : labels)
+    dialogs::AddLabel(window, label.design, QString::fromUtf8(label.text));
 
-  QPushButton* ok = dialogs::AddButton(window, "OKButton", {5040, 5400, 1215, 375}, QStringLiteral("OK"));
+  QPushButton* ok =
+      dialogs::AddButton(window, "OKButton", {5040, 5400, 1215, 375}, QStringLiteral("OK"));
   ok->setFocus();
   QObject::connect(ok, &QPushButton::clicked, window, &QDialog::accept);
   return window;

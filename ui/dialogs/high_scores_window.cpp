@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <algorithm>
 
 #include "design_dialog.h"
 #include "ui/style.h"
