@@ -69,7 +69,7 @@ void GameController::ShowSpot(int row, int column) {
 }
 
 void GameController::RollCommand() {
-  if (m_shutDown || PhaseOf(m_state) != Phase::AwaitingRoll) return;
+  if (!Accepting() || PhaseOf(m_state) != Phase::AwaitingRoll) return;
   m_c.image1->hide();
   m_c.mnuGameRoll->setEnabled(false);
   const auto dice = RollDice(m_state, *m_services.random, *m_services.clock);
@@ -109,7 +109,7 @@ void GameController::StopReveal() {
 void GameController::PlaceCommand(int row, int column) {
   // The roll is pending from the moment the dice are drawn, but a spot takes it only once
   // the player has seen it.
-  if (m_shutDown || isRevealing()) return;
+  if (!Accepting() || isRevealing()) return;
   if (!PlaceRoll(m_state, row, column)) return;
   m_c.image1->show();
   m_c.mnuGameRoll->setEnabled(true);
@@ -139,14 +139,14 @@ void GameController::ShowScoreSheet() {
 }
 
 void GameController::NewGameCommand() {
-  if (m_shutDown) return;
+  if (!Accepting()) return;
   if (IsBoardFull(m_state.board) ||
       AskQuestion(QStringLiteral("Are you sure you want to quit this game and start a new one?")))
     StartNewGame();
 }
 
 void GameController::ExitCommand() {
-  if (m_shutDown) return;
+  if (!Accepting()) return;
   if (AskQuestion(QStringLiteral("Are you sure you want to quit?"))) EndProgram();
 }
 
@@ -159,17 +159,17 @@ void GameController::EndProgram() {
 }
 
 void GameController::HighScoresCommand() {
-  if (m_shutDown) return;
+  if (!Accepting()) return;
   LoadHighScores(m_table, *m_services.store);
   RunModal([this] { ShowHighScores(m_window, m_table, *m_services.store); });
 }
 
 void GameController::HowToPlayCommand() {
-  if (!m_shutDown) RunModal([this] { ShowHowToPlay(m_window); });
+  if (Accepting()) RunModal([this] { ShowHowToPlay(m_window); });
 }
 
 void GameController::AboutCommand() {
-  if (!m_shutDown) RunModal([this] { ShowAbout(m_window); });
+  if (Accepting()) RunModal([this] { ShowAbout(m_window); });
 }
 
 void GameController::Shutdown() {

@@ -49,6 +49,9 @@ class GameController : public QObject {
   void StopReveal();
   bool AskQuestion(const QString& text);
   void Shutdown();
+  // While one of the game's modal windows is open the game window takes no command at
+  // all, whatever way it arrives (a synthetic click, an accessibility action).
+  bool Accepting() const { return !m_shutDown && m_modalDepth == 0; }
 
   // Runs a modal window; a reveal in progress holds still until it is closed.
   template <typename Show>
