@@ -11,17 +11,23 @@ namespace quintaro::pictures::detail {
 namespace {
 
 // Script letters in a colour close to the table's own brightness need an edge to stand
-// out: a dark outline under the fill and a soft shadow below and to the right.
+// out: a dark rim round each letter and a soft shadow below and to the right. Both are the
+// letters' own outline filled at small offsets, which looks like a stroke at a fraction of
+// what stroking these curves costs.
 void DrawLettering(QPainter& painter, const QPainterPath& letters, const QColor& fill,
                    const QColor& edge, const QColor& shadow) {
-  painter.setPen(QPen(shadow, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setPen(Qt::NoPen);
   painter.setBrush(shadow);
   painter.drawPath(letters.translated(1.6, 2.0));
-  painter.setPen(QPen(edge, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+
+  // Four diagonal copies are enough: with antialiasing their union is a rounded rim.
+  constexpr qreal kRim = 0.7;
+  painter.setBrush(edge);
+  for (const QPointF offset : {QPointF(kRim, kRim), QPointF(-kRim, kRim), QPointF(kRim, -kRim), QPointF(-kRim, -kRim)}) {
+    painter.drawPath(letters.translated(offset));
+  }
+
   painter.setBrush(fill);
-  painter.drawPath(letters);
-  // The fill again over the inner half of the outline, which keeps thin strokes bright.
-  painter.setPen(Qt::NoPen);
   painter.drawPath(letters);
 }
 
