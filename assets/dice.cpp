@@ -129,7 +129,9 @@ void PaintDieIcon(QPainter& painter) {
   auto at = [&](qreal design, qreal base) { return base + std::round(design * k) + lineOffset; };
   const qreal left = at(1, origin.x());
   const qreal right = at(14, origin.x());
-  const qreal back = at(0, origin.y());
+  // The top edge lies on the picture's first row: inset it by half the outline so the
+  // outline is drawn whole at every size.
+  const qreal back = at(0, origin.y()) + std::floor(line / 2);
   const qreal front = at(3, origin.y());
   const qreal bottom = at(14, origin.y());
   const qreal slant = std::round(2 * k);
