@@ -40,7 +40,7 @@ class Clock {
 
 // Reseeds the generator with the clock's second, draws die1 then die2 and makes their sum
 // the pending roll. Refused (nothing returned, the generator untouched) while a roll is
-// pending.
+// pending or the board is full.
 std::optional<DiceRoll> RollDice(GameState& state, RandomSource& random, const Clock& clock);
 
 }  // namespace quintaro
