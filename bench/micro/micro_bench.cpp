@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// The engine's hot operations and the pure layout, timed with Google Benchmark.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/hand.h"
+#include "engine/high_scores.h"
+#include "engine/scoring.h"
+#include "platform/platform.h"
+#include "ui/main/layout.h"
+
+namespace quintaro {
+namespace {
+
+constexpr int kValues = 11;  // a placed roll is 2 to 12
+constexpr int kAllLines = kValues * kValues * kValues * kValues * kValues;
+
+const std::vector<Line>& AllLines() {
+  static const std::vector<Line> lines = [] {
+    std::vector<Line> all;
+    all.reserve(kAllLines);
+    for (int n = 0; n < kAllLines; ++n) {
+      Line line{};
+      int rest = n;
+      for (auto& v : line) {
+        v = static_cast<std::int16_t>(2 + rest % kValues);
+        rest /= kValues;
+      }
+      all.push_back(line);
+    }
+    return all;
+  }();
+  return lines;
+}
+
+// One iteration scores every possible line once; items are lines.
+void BM_ScoreLine_AllLines(benchmark::State& state) {
+  const std::vector<Line>& lines = AllLines();
+  for (auto _ : state) {
+    int sum = 0;
+    for (const Line& line : lines) sum += ScoreLine(line);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kAllLines);
+}
+BENCHMARK(BM_ScoreLine_AllLines)->Unit(benchmark::kMillisecond);
+
+// Full boards of two-dice sums, drawn with the dice's own odds, as a finished game has them.
+std::vector<Board> RandomFullBoards(std::size_t count) {
+  std::mt19937 engine(20240307);
+  std::uniform_int_distribution<int> die(1, 6);
+  std::vector<Board> boards(count);
+  for (Board& board : boards)
+    for (int r = 1; r <= kBoardSize; ++r)
+      for (int c = 1; c <= kBoardSize; ++c)
+        board.Set(r, c, static_cast<std::int16_t>(die(engine) + die(engine)));
+  return boards;
+}
+
+void BM_ScoreBoard_RandomFull(benchmark::State& state) {
+  const std::vector<Board> boards = RandomFullBoards(4096);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    ScoreSheet sheet = ScoreBoard(boards[i]);
+    benchmark::DoNotOptimize(sheet);
+    i = (i + 1) % boards.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScoreBoard_RandomFull);
+
+// Outer sizes in twips from below the minimum (forced up) to a large desktop window.
+void BM_ComputeMainWindowLayout(benchmark::State& state) {
+  std::vector<std::array<double, 2>> sizes;
+  for (int i = 0; i < 64; ++i)
+    sizes.push_back({5000.0 + 331.0 * i, 7000.0 + 227.0 * ((i * 7) % 64)});
+  std::size_t i = 0;
+  for (auto _ : state) {
+    MainWindowLayout layout = ComputeMainWindowLayout(sizes[i][0], sizes[i][1]);
+    benchmark::DoNotOptimize(layout);
+    i = (i + 1) % sizes.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComputeMainWindowLayout);
+
+class FixedClock final : public Clock {
+ public:
+  LocalDateTime Now() const override { return {2024, 3, 7, 9, 5, 0}; }
+};
+
+// The end of a game with the real INI store on disk: read the table as it stands, decide,
+// write it back. Totals cycle so that some enter and some do not.
+void BM_RecordRoundScore_QSettingsStore(benchmark::State& state) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  QSettingsStore store(dir.filePath(QStringLiteral("QTR.ini")));
+  const FixedClock clock;
+  HighScoreTable table;
+  std::int16_t total = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RecordRoundScore(table, store, clock, total));
+    total = static_cast<std::int16_t>((total + 37) % 501);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordRoundScore_QSettingsStore)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace quintaro
+
+int main(int argc, char* argv[]) {
+  // QSettings wants an application object for its locale and file handling.
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
