@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "assets/pictures.h"
 #include "platform/platform.h"
@@ -13,7 +14,10 @@
 namespace {
 
 // Without a display the toolkit aborts with a page of advice and a core dump; a player
-// is better served by one line and an ordinary failure.
+// is better served by one line and an ordinary failure. What the toolkit says while it
+// starts is held back until it is known to have started.
+QStringList g_startupMessages;
+
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) {
     std::fputs("quintaro: cannot open a window: no display could be reached. Run it from a "
@@ -21,8 +25,7 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
                stderr);
     std::_Exit(EXIT_FAILURE);
   }
-  if (type != QtDebugMsg && type != QtInfoMsg)
-    std::fprintf(stderr, "%s\n", qPrintable(message));
+  if (type != QtDebugMsg && type != QtInfoMsg) g_startupMessages << message;
 }
 
 }  // namespace
@@ -31,6 +34,7 @@ int main(int argc, char* argv[]) {
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);
+  for (const QString& message : std::exchange(g_startupMessages, {})) qWarning("%s", qPrintable(message));
 
   QGuiApplication::setDesktopFileName(QString::fromLatin1(quintaro::build::kAppId));
   QApplication::setWindowIcon(quintaro::pictures::AppIcon());
