@@ -442,7 +442,7 @@ class Form1Test : public QObject {
     QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 8"));
     QAccessibleInterface* spot = QAccessible::queryAccessibleInterface(c().spots[2][1]);
     spot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(spot->text(QAccessible::Name), QStringLiteral("Row 3, column 2: 8"));
+    QTRY_COMPARE(spot->text(QAccessible::Name), QStringLiteral("Row 3, column 2: 8"));
     QCOMPARE(c().spots[2][1]->focusPolicy(), Qt::NoFocus);
     QAccessibleInterface* total = QAccessible::queryAccessibleInterface(c().total);
     QCOMPARE(total->text(QAccessible::Name), QStringLiteral("0"));

@@ -79,7 +79,10 @@ class PictureControlAccessible : public QAccessibleWidget {
   }
 
   void doAction(const QString& actionName) override {
-    if (actionName == pressAction()) control()->click();
+    // The screen reader's call is answered only when this returns; a click can open a
+    // modal window that runs until the player closes it, so the click comes afterwards.
+    if (actionName == pressAction())
+      QMetaObject::invokeMethod(control(), &PictureControl::click, Qt::QueuedConnection);
   }
 
   QStringList keyBindingsForAction(const QString&) const override { return {}; }

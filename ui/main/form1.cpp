@@ -131,9 +131,11 @@ void Form1::BuildControls(QWidget* client) {
   for (int r = 5; r >= 1; --r)
     m_c.rowLines[r - 1] = MakeLine(client, Numbered("lin_row", r), design::kRowLines[r - 1], black,
                                    design::kScoreLineWidthPixels, false);
-  for (int r = 5; r >= 1; --r)
+  for (int r = 5; r >= 1; --r) {
     m_c.rowMarkers[r - 1] = MakePicture(client, Numbered("img_row", r), design::RowMarker(r),
                                         {Kind::RightArrow, 1}, false, false);
+    m_c.rowMarkers[r - 1]->setAccessibleName(Numbered("Row ", r) + QStringLiteral(" complete"));
+  }
   for (int c = 5; c >= 2; --c)
     m_c.columnLines[c - 1] = MakeLine(client, Numbered("lin_col", c), design::kColumnLines[c - 1],
                                       black, design::kScoreLineWidthPixels, false);
@@ -144,6 +146,8 @@ void Form1::BuildControls(QWidget* client) {
                                 design::kScoreLineWidthPixels, false);
   m_c.columnMarkers[0] = MakePicture(client, QStringLiteral("img_col1"), design::ColumnMarker(1),
                                      {Kind::DownArrow, 1}, false, false);
+  for (int c = 1; c <= 5; ++c)
+    m_c.columnMarkers[c - 1]->setAccessibleName(Numbered("Column ", c) + QStringLiteral(" complete"));
   for (int r = 1; r <= 5; ++r) {
     m_c.rowLabels[r - 1] = MakeLabel(client, Numbered("lbl_row", r), design::RowLabel(r),
                                      QStringLiteral("55"), 9.75, Qt::AlignHCenter,
