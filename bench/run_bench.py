@@ -135,6 +135,8 @@ def micro_bench(runner, quick):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            raise BenchError(f"{name}: {b.get('error_message', 'failed')}")
         # Seconds per item, from the rate Google Benchmark counted.
         results[name] = 1e9 / b["items_per_second"]
     return results
