@@ -31,6 +31,12 @@ class SettingsStore {
   // once. A store used by one process alone may ignore both.
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}
+
+  // Between BeginRead and EndRead the reads all see the one state the store was in at
+  // BeginRead, never half of one save and half of the next; other copies are not held off.
+  // Within an update they change nothing. A store used by one process alone may ignore both.
+  virtual void BeginRead() {}
+  virtual void EndRead() {}
 };
 
 // Holds one update open for the lifetime of the object.
@@ -40,6 +46,18 @@ class StoreUpdate {
   ~StoreUpdate() { m_store.EndUpdate(); }
   StoreUpdate(const StoreUpdate&) = delete;
   StoreUpdate& operator=(const StoreUpdate&) = delete;
+
+ private:
+  SettingsStore& m_store;
+};
+
+// Holds one consistent read open for the lifetime of the object.
+class StoreRead {
+ public:
+  explicit StoreRead(SettingsStore& store) : m_store(store) { m_store.BeginRead(); }
+  ~StoreRead() { m_store.EndRead(); }
+  StoreRead(const StoreRead&) = delete;
+  StoreRead& operator=(const StoreRead&) = delete;
 
  private:
   SettingsStore& m_store;

@@ -2,23 +2,27 @@
 // The real clock, dice generator and settings store behind the engine's interfaces.
 #pragma once
 
-#include <QString>
-#include <memory>
 #include <random>
 
-#include "engine/high_scores.h"
-
-class QSettings;
+#include "engine/dice.h"
+#include "platform/settings_store.h"
 
 namespace quintaro {
 
+// The local date and time, as the player's desktop shows it.
 class SystemClock final : public Clock {
  public:
   LocalDateTime Now() const override;
 };
 
-// A standard generator reseeded at every roll. Next() never returns 1: the standard
-// float distributions may round up to exactly 1.0f, which would make a die of 7.
+// The value itself when 0 <= r < 1; the largest float below 1 for 1 and above; 0 for
+// anything below 0 or not a number. A die is floor(6 r) + 1, so a value of exactly 1
+// would make a 7.
+float KeepBelowOne(float r);
+
+// A standard generator reseeded at every roll. The standard float distributions may round
+// up to exactly 1.0f (libstdc++ clamps in generate_canonical, other libraries and
+// uniform_real_distribution need not), so every value passes through KeepBelowOne.
 class StdRandomSource final : public RandomSource {
  public:
   void Reseed(unsigned seed) override;
@@ -26,28 +30,6 @@ class StdRandomSource final : public RandomSource {
 
  private:
   std::mt19937 m_engine;
-};
-
-// The per-user INI file ~/.config/QTR.ini (under XDG_CONFIG_HOME when set).
-class QSettingsStore final : public SettingsStore {
- public:
-  QSettingsStore();                             // the user's own file
-  explicit QSettingsStore(const QString& path);  // a given file, for tests and tools
-  ~QSettingsStore() override;
-
-  std::optional<std::string> ReadValue(std::string_view application, std::string_view section,
-                                       std::string_view key,
-                                       std::string_view defaultValue) override;
-  bool WriteValue(std::string_view application, std::string_view section, std::string_view key,
-                  std::string_view value) override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
-
-  QString FileName() const;
-
- private:
-  struct Private;
-  std::unique_ptr<Private> m_d;
 };
 
 }  // namespace quintaro

@@ -8,6 +8,7 @@
 #include "engine/high_scores.h"
 #include "fixed_sources.h"
 #include "memory_store.h"
+#include "table_printing.h"
 
 namespace quintaro {
 namespace {
@@ -169,6 +170,21 @@ TEST(Stamps, OnlyTheMinuteIsPadded) {
 }
 
 // ---- Reading what is stored ------------------------------------------------------------
+
+// The ten reads of a load are one consistent read, so that a save by another copy of the
+// game between two of them cannot give a table that was never stored.
+TEST(Loading, ReadsTheTenKeysInOrderInOneConsistentRead) {
+  MemoryStore store;
+  Loaded(store);
+  EXPECT_FALSE(store.readOutsideScope);
+  EXPECT_EQ(store.readDepth, 0);
+  EXPECT_EQ(store.updates, 0);
+  const std::vector<std::string> expected = {
+      "HighScores/Score1", "HighScores/Score2", "HighScores/Score3", "HighScores/Score4",
+      "HighScores/Score5", "HighScores/User1",  "HighScores/User2",  "HighScores/User3",
+      "HighScores/User4",  "HighScores/User5"};
+  EXPECT_EQ(store.reads, expected);
+}
 
 TEST(Loading, MissingKeysReadAsEmpty) {
   MemoryStore store;

@@ -23,7 +23,9 @@ class MemoryStore final : public SettingsStore {
   std::vector<std::string> reads;                           // every read tried, in order
   int depth = 0;        // updates open now
   int updates = 0;      // updates begun, outermost only
+  int readDepth = 0;    // consistent reads open now
   bool touchedOutsideUpdate = false;
+  bool readOutsideScope = false;  // a read outside both an update and a consistent read
 
   std::optional<std::string> ReadValue(std::string_view application, std::string_view section,
                                        std::string_view key,
@@ -31,6 +33,7 @@ class MemoryStore final : public SettingsStore {
     const std::string address = Address(section, key);
     reads.push_back(address);
     Touch();
+    if (depth == 0 && readDepth == 0) readOutsideScope = true;
     if (application != kStoreApplication || Fails(failingReads, address)) return std::nullopt;
     const auto it = values.find(address);
     return it == values.end() ? std::string(defaultValue) : it->second;
@@ -50,6 +53,8 @@ class MemoryStore final : public SettingsStore {
     if (depth++ == 0) ++updates;
   }
   void EndUpdate() override { --depth; }
+  void BeginRead() override { ++readDepth; }
+  void EndRead() override { --readDepth; }
 
   // The ten keys of a table, as the game stores it.
   void Put(int rank, std::string score, std::string stamp) {

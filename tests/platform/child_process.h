@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// A helper program run as a child with its standard input and output on pipes, so that a
+// test can start it, signal it, kill it and read what it reported.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace quintaro::testing {
+
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& arguments) {
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    m_input = input[1];
+    m_output = output[0];
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() {
+    if (m_pid > 0 && !m_reaped) {
+      Kill();
+      Wait();
+    }
+    if (m_input >= 0) ::close(m_input);
+    if (m_output >= 0) ::close(m_output);
+  }
+
+  bool Started() const { return m_pid > 0; }
+  void Send(char byte) {
+    if (m_input >= 0 && ::write(m_input, &byte, 1) != 1) {}
+  }
+  void Kill() {
+    if (m_pid > 0 && !m_reaped) ::kill(m_pid, SIGKILL);
+  }
+  // The raw wait status.
+  int Wait() {
+    if (m_pid <= 0 || m_reaped) return m_status;
+    while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {}
+    m_reaped = true;
+    return m_status;
+  }
+  bool ExitedWith(int code) {
+    const int status = Wait();
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+  }
+  // The next line of output, without its newline; false at the end of the output or when
+  // nothing arrives within the time given.
+  bool ReadLine(std::string* line, int timeoutMs = 30000) {
+    for (;;) {
+      const auto end = m_buffer.find('\n');
+      if (end != std::string::npos) {
+        *line = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 1);
+        return true;
+      }
+      pollfd ready{m_output, POLLIN, 0};
+      if (::poll(&ready, 1, timeoutMs) <= 0) return false;
+      char chunk[4096];
+      const ssize_t got = ::read(m_output, chunk, sizeof chunk);
+      if (got <= 0) return false;
+      m_buffer.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  std::vector<std::string> ReadAllLines() {
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadLine(&line)) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_input = -1;
+  int m_output = -1;
+  int m_status = -1;
+  bool m_reaped = false;
+  std::string m_buffer;
+};
+
+}  // namespace quintaro::testing

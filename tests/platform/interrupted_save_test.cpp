@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "child_process.h"
+#include "store_fixtures.h"
+
+namespace quintaro {
+namespace {
+
+using testing::ChildProcess;
+using testing::GenerationOf;
+using testing::GenerationTable;
+using testing::LoadThrough;
+using testing::SaveThrough;
+
+// A save never leaves a half-written file. A helper saves table after table; it is killed
+// with SIGKILL at a random moment, again and again, and after every kill the file loads as
+// the last table it reported saved or the one it was saving, and as nothing else.
+TEST(InterruptedSaves, FileHoldsTheOldTableOrTheNewOne) {
+  constexpr int kKills = 250;
+  constexpr std::size_t kPadding = 2000;  // about 10 kB a save, so that writes take a while
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("QTR.ini"));
+  SaveThrough(file, GenerationTable(0, kPadding));
+
+  long stored = 0;
+  int midSave = 0, damaged = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    ChildProcess saver({QUINTARO_STORE_HELPER, "save-loop", file.toStdString(),
+                        std::to_string(stored + 1), std::to_string(kPadding)});
+    ASSERT_TRUE(saver.Started());
+    // Long enough to start, then anywhere among the saves that follow.
+    std::string line;
+    if (kill % 4 != 0) {
+      ASSERT_TRUE(saver.ReadLine(&line)) << "the saving helper never saved";
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 12000));
+    saver.Kill();
+    ASSERT_FALSE(saver.ExitedWith(0));
+    long reported = line.empty() ? stored : std::stol(line);
+    for (const std::string& later : saver.ReadAllLines()) reported = std::stol(later);
+
+    // A copy of the file still standing beside it means the kill came during a save.
+    if (!QDir(dir.path())
+             .entryList({QStringLiteral("QTR.ini.scores-new-*")}, QDir::Files | QDir::Hidden)
+             .isEmpty())
+      ++midSave;
+    const auto loaded = GenerationOf(LoadThrough(file), kPadding);
+    if (!loaded || (*loaded != reported && *loaded != reported + 1)) {
+      ++damaged;
+      ADD_FAILURE() << "kill " << kill << " (seed " << seed << "): reported " << reported
+                    << ", file holds " << (loaded ? std::to_string(*loaded) : "no table");
+      continue;
+    }
+    stored = *loaded;
+  }
+  std::cout << "interrupted saves: " << kKills << " kills, " << midSave
+            << " during a save, " << stored << " tables saved, " << damaged
+            << " files damaged (seed " << seed << ")\n";
+  EXPECT_EQ(damaged, 0);
+  // Kills that all landed between saves would prove nothing.
+  EXPECT_GE(midSave, kKills / 10);
+
+  // The next save clears away what the killed copies left.
+  SaveThrough(file, GenerationTable(stored + 1, kPadding));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("QTR.ini")});
+}
+
+}  // namespace
+}  // namespace quintaro

@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: MIT
+// The other copy of the game in the platform tests: it saves, records, holds the lock, or
+// plays a settings fault through in a file system of its own, and reports on its output.
+//
+//   store_helper save-loop <file> <first generation> <padding>
+//   store_helper record <file> <seed> <index> <processes> <count>
+//   store_helper hold-lock <file>
+//   store_helper full-tmpfs <dir> | readonly-tmpfs <dir>       (exit 77: not possible here)
+//   store_helper file-size-limit <dir> | no-permission <dir>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <numeric>
+#include <random>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "store_fixtures.h"
+
+namespace quintaro::testing {
+namespace {
+
+constexpr int kUnsupported = 77;
+
+void Report(const std::string& line) {
+  const std::string text = line + "\n";
+  // Unbuffered, so that a line reported is a line the test sees even after a SIGKILL.
+  if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) std::_Exit(2);
+}
+
+int Fail(const std::string& why) {
+  Report("FAIL " + why);
+  return 1;
+}
+
+std::vector<std::int16_t> TotalsFor(unsigned seed, int index, int processes, int count) {
+  std::vector<std::int16_t> all(static_cast<std::size_t>(processes * count));
+  std::iota(all.begin(), all.end(), std::int16_t(1));
+  std::shuffle(all.begin(), all.end(), std::mt19937(seed));
+  std::vector<std::int16_t> mine;
+  for (std::size_t i = static_cast<std::size_t>(index); i < all.size();
+       i += static_cast<std::size_t>(processes))
+    mine.push_back(all[i]);
+  return mine;
+}
+
+int SaveLoop(const QString& file, long first, std::size_t padding) {
+  QSettingsStore store(file);
+  for (long g = first;; ++g) {
+    {
+      const StoreUpdate update(store);
+      SaveHighScores(GenerationTable(g, padding), store);
+    }
+    Report(std::to_string(g));
+  }
+}
+
+// One copy of the game finishing rounds: it loads its table once, as at start-up, then
+// offers each total as the end of a game does.
+int Record(const QString& file, unsigned seed, int index, int processes, int count) {
+  QSettingsStore store(file);
+  FixedClock clock;
+  HighScoreTable table;
+  LoadHighScores(table, store);
+  char go = 0;
+  if (::read(STDIN_FILENO, &go, 1) != 1) return Fail("no start signal");
+  for (const std::int16_t total : TotalsFor(seed, index, processes, count)) {
+    const int rank = RecordRoundScore(table, store, clock, total);
+    Report(std::to_string(total) + " " + std::to_string(rank));
+  }
+  return 0;
+}
+
+int HoldLock(const QString& file) {
+  QSettingsStore store(file);
+  store.BeginUpdate();
+  Report("locked");
+  for (;;) ::pause();
+}
+
+// A mount namespace of this process alone, so that its file systems vanish with it; a user
+// namespace as well when not root.
+bool EnterPrivateMounts() {
+  if (::geteuid() == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+  } else {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const auto put = [](const char* path, const std::string& text) {
+      const int fd = ::open(path, O_WRONLY);
+      const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) ==
+                                     static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    put("/proc/self/setgroups", "deny");
+    if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool MountTmpfs(const QString& dir, const char* options) {
+  return EnterPrivateMounts() &&
+         ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options) == 0;
+}
+
+HighScoreTable LongStampTable(std::size_t stampBytes) {
+  HighScoreTable table;
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+    table.entries[rank - 1] = {static_cast<std::int16_t>(100 - rank),
+                               std::string(stampBytes, static_cast<char>('k' + rank))};
+  return table;
+}
+
+bool NoLitter(const QString& dir) {
+  return QDir(dir).entryList({QStringLiteral("*.scores-*")},
+                             QDir::Files | QDir::Hidden | QDir::System)
+      .isEmpty();
+}
+
+std::string Describe(const HighScoreTable& table) {
+  std::string text;
+  for (const HighScoreEntry& entry : table.entries)
+    text += std::to_string(entry.score) + "/" + std::to_string(entry.stamp.size()) + " ";
+  return text;
+}
+
+// Grows the filler until the file system refuses another byte.
+void FillUp(const QString& filler) {
+  QFile file(filler);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  const QByteArray block(512, 'f');
+  while (file.write(block) == block.size() && file.flush()) {}
+  file.close();
+}
+
+// Saves that run out of room, from no room at all to enough: each leaves the file as the
+// table it held or as the table with the new score, and never anything else.
+int FullTmpfs(const QString& dir) {
+  if (!MountTmpfs(dir, "size=64k,mode=0755")) return kUnsupported;
+  const QString file = dir + QStringLiteral("/QTR.ini");
+  const QString filler = dir + QStringLiteral("/filler");
+  HighScoreTable stored = LongStampTable(900);  // about two pages
+  SaveThrough(file, stored);
+  if (!(LoadThrough(file) == stored)) return Fail("the first save did not land");
+  int kept = 0, saved = 0;
+  for (int freePages = 0; freePages <= 8; ++freePages) {
+    FillUp(filler);
+    const qint64 full = QFileInfo(filler).size();
+    QFile(filler).resize(std::max<qint64>(0, full - freePages * 4096));
+    const std::int16_t total = static_cast<std::int16_t>(200 + freePages);
+    QSettingsStore store(file);
+    HighScoreTable table;
+    LoadHighScores(table, store);
+    if (!(table == stored)) return Fail("the table did not load before the save");
+    if (RecordRoundScore(table, store, FixedClock{}, total) != 1) return Fail("rank");
+    const HighScoreTable after = LoadThrough(file);
+    if (after == stored) {
+      ++kept;
+    } else if (after == AfterRecording(stored, total)) {
+      ++saved;
+      stored = after;
+    } else {
+      return Fail("a save with " + std::to_string(freePages) + " free pages damaged the file: " +
+                  Describe(after));
+    }
+  }
+  QFile::remove(filler);
+  if (!NoLitter(dir)) return Fail("a failed save left files behind");
+  Report("kept " + std::to_string(kept) + " saved " + std::to_string(saved));
+  return kept > 0 && saved > 0 ? 0 : Fail("the sweep never crossed from full to room");
+}
+
+// A file system that turned read-only under a good table: it still loads, the game still
+// plays and records, and the file is never touched.
+int ReadOnlyTmpfs(const QString& dir) {
+  if (!MountTmpfs(dir, "size=64k,mode=0755")) return kUnsupported;
+  const QString file = dir + QStringLiteral("/QTR.ini");
+  const HighScoreTable stored = LongStampTable(40);
+  SaveThrough(file, stored);
+  if (::mount(nullptr, QFile::encodeName(dir).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+              nullptr) != 0)
+    return kUnsupported;
+  const QByteArray bytes = FileBytes(file);
+  QSettingsStore store(file);
+  HighScoreTable table;
+  LoadHighScores(table, store);
+  if (!(table == stored)) return Fail("the table did not load");
+  if (RecordRoundScore(table, store, FixedClock{}, 500) != 1) return Fail("rank");
+  if (!(table == AfterRecording(stored, 500))) return Fail("the table in memory");
+  ResetHighScores(table, store);
+  if (FileBytes(file) != bytes || !(LoadThrough(file) == stored)) return Fail("file changed");
+  Report("read-only file system kept the table");
+  return 0;
+}
+
+// A file size limit stands in for a full disk where no file system can be mounted: every
+// limit from nothing to more than enough, each save leaving the old table or the new one.
+// Between two of them a second store in this same process saves a score of its own, which
+// the first store must never put back a stale table over.
+int FileSizeLimit(const QString& dir) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const QString file = dir + QStringLiteral("/QTR.ini");
+  HighScoreTable stored = LongStampTable(20);
+  SaveThrough(file, stored);
+  const qint64 size = QFileInfo(file).size();
+  QSettingsStore limited(file);
+  HighScoreTable table;
+  LoadHighScores(table, limited);
+  int kept = 0, saved = 0;
+  for (rlim_t limit = 0; limit < static_cast<rlim_t>(size) + 120; limit += 7) {
+    rlimit bound{};
+    ::getrlimit(RLIMIT_FSIZE, &bound);
+    const rlim_t unlimited = bound.rlim_cur;
+    bound.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &bound);
+    const std::int16_t total = static_cast<std::int16_t>(stored.Rank(1).score + 1);
+    RecordRoundScore(table, limited, FixedClock{}, total);
+    bound.rlim_cur = unlimited;
+    ::setrlimit(RLIMIT_FSIZE, &bound);
+
+    const HighScoreTable after = LoadThrough(file);
+    if (after == stored) {
+      ++kept;
+    } else if (after == AfterRecording(stored, total)) {
+      ++saved;
+      stored = after;
+    } else {
+      return Fail("a save under a limit of " + std::to_string(limit) + " damaged the file");
+    }
+    QSettingsStore other(file);
+    HighScoreTable theirs;
+    LoadHighScores(theirs, other);
+    const std::int16_t best = static_cast<std::int16_t>(stored.Rank(1).score + 1);
+    RecordRoundScore(theirs, other, FixedClock{}, best);
+    stored = AfterRecording(stored, best);
+    if (!(LoadThrough(file) == stored)) return Fail("the other store's save was lost");
+  }
+  if (!NoLitter(dir)) return Fail("a failed save left files behind");
+  Report("kept " + std::to_string(kept) + " saved " + std::to_string(saved));
+  return kept > 0 && saved > 0 ? 0 : Fail("the sweep never crossed from full to room");
+}
+
+// Permissions, which root ignores: as root the helper sets the files up, then gives up root
+// for the unprivileged "nobody" before touching them through the store.
+//   ro/       a good table in a directory and file nobody may write
+//   sealed/   a table nobody may read, in a directory anybody may write
+int NoPermission(const QString& dir) {
+  const QString roFile = dir + QStringLiteral("/ro/QTR.ini");
+  const QString sealedFile = dir + QStringLiteral("/sealed/QTR.ini");
+  QDir().mkpath(dir + QStringLiteral("/ro"));
+  QDir().mkpath(dir + QStringLiteral("/sealed"));
+  const HighScoreTable stored = LongStampTable(30);
+  SaveThrough(roFile, stored);
+  SaveThrough(sealedFile, stored);
+  const QByteArray sealedBytes = FileBytes(sealedFile);
+  ::chmod(QFile::encodeName(roFile).constData(), 0444);
+  ::chmod(QFile::encodeName(dir + QStringLiteral("/ro")).constData(), 0555);
+  ::chmod(QFile::encodeName(sealedFile).constData(), 0000);
+  ::chmod(QFile::encodeName(dir + QStringLiteral("/sealed")).constData(), 0777);
+  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+    return Fail("cannot give up root");
+
+  struct stat before {}, after {};
+  {
+    const QByteArray bytes = FileBytes(roFile);
+    QSettingsStore store(roFile);
+    HighScoreTable table;
+    LoadHighScores(table, store);
+    if (!(table == stored)) return Fail("the read-only table did not load");
+    if (RecordRoundScore(table, store, FixedClock{}, 500) != 1) return Fail("rank");
+    ResetHighScores(table, store);
+    if (FileBytes(roFile) != bytes || !(LoadThrough(roFile) == stored))
+      return Fail("the read-only file changed");
+  }
+  {
+    ::stat(QFile::encodeName(sealedFile).constData(), &before);
+    QSettingsStore store(sealedFile);
+    HighScoreTable table = LongStampTable(3);
+    LoadHighScores(table, store);
+    if (!(table == LongStampTable(3))) return Fail("an unreadable file changed the table");
+    if (RecordRoundScore(table, store, FixedClock{}, 500) != 1) return Fail("rank");
+    ResetHighScores(table, store);
+    ::stat(QFile::encodeName(sealedFile).constData(), &after);
+    if (before.st_ino != after.st_ino || before.st_size != after.st_size ||
+        before.st_mtim.tv_nsec != after.st_mtim.tv_nsec || after.st_size != sealedBytes.size())
+      return Fail("the unreadable file was saved over");
+  }
+  Report("permissions kept both tables");
+  return 0;
+}
+
+}  // namespace
+}  // namespace quintaro::testing
+
+int main(int argc, char** argv) {
+  using namespace quintaro::testing;
+  QCoreApplication app(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2) return 2;
+  const QString path = QString::fromLocal8Bit(args[1].c_str());
+  const std::string& mode = args[0];
+  if (mode == "save-loop" && args.size() == 4)
+    return SaveLoop(path, std::stol(args[2]), std::stoul(args[3]));
+  if (mode == "record" && args.size() == 6)
+    return Record(path, static_cast<unsigned>(std::stoul(args[2])), std::stoi(args[3]),
+                  std::stoi(args[4]), std::stoi(args[5]));
+  if (mode == "hold-lock") return HoldLock(path);
+  if (mode == "full-tmpfs") return FullTmpfs(path);
+  if (mode == "readonly-tmpfs") return ReadOnlyTmpfs(path);
+  if (mode == "file-size-limit") return FileSizeLimit(path);
+  if (mode == "no-permission") return NoPermission(path);
+  return 2;
+}
