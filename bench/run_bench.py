@@ -134,7 +134,7 @@ def micro_bench(runner, quick):
     for b in report["benchmarks"]:
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        name = b.get("run_name", b["name"])
+        name = b.get("run_name", b["name"]).removesuffix("/real_time")
         if b.get("error_occurred"):
             raise BenchError(f"{name}: {b.get('error_message', 'failed')}")
         # Seconds per item, from the rate Google Benchmark counted.
@@ -264,7 +264,7 @@ def build_table(samples, idle_seconds, window, micro, size, font_size):
     micro_row("ComputeMainWindowLayout alone", "BM_ComputeMainWindowLayout", 1000)
     micro_row("ScoreLine over all 11^5 lines", "BM_ScoreLine_AllLines", 30, per=" a line")
     micro_row("ScoreBoard on random full boards", "BM_ScoreBoard_RandomFull", 300, per=" a board")
-    micro_row("RecordRoundScore, QSettings INI file on disk", "BM_RecordRoundScore_QSettingsStore",
+    micro_row("RecordRoundScore, QSettings INI file on disk (wall)", "BM_RecordRoundScore_QSettingsStore",
               None, unit="us", per=" a call")
     font = f", {font_size / 1024:,.0f} KiB of it the script font" if font_size else ""
     t.add("size: stripped executable, pictures and font inside", "report",

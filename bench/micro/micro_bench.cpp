@@ -113,7 +113,8 @@ void BM_RecordRoundScore_QSettingsStore(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RecordRoundScore_QSettingsStore)->Unit(benchmark::kMicrosecond);
+// Wall time: most of a call is waiting for the disk.
+BENCHMARK(BM_RecordRoundScore_QSettingsStore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quintaro
