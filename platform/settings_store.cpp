@@ -16,12 +16,15 @@
 #include <thread>
 
 // How a save reaches the disk, as QSettings does it on Qt 6.4 (seen under strace): sync()
-// takes "<file>.lock" with QLockFile, writes the whole file into an unnamed O_TMPFILE in
-// the same directory, fdatasyncs it, links it under a random name and renames that over the
-// file. Interrupted at any moment, the file holds the old table or the new one. Its one
-// non-atomic path, QSaveFile's direct-write fallback for a directory where no temporary
-// file can be made, is only taken when atomic sync is not required; it is required here,
-// so such a save fails and leaves the file alone.
+// takes "<file>.lock" with QLockFile, writes the whole file through QSaveFile into an
+// unnamed O_TMPFILE in the same directory, fdatasyncs it, links it under a random name and
+// renames that over the file. Killed at any moment, the file holds the old table or the new
+// one. QSaveFile's one non-atomic path, its direct-write fallback for a directory where no
+// temporary file can be made, is only taken when atomic sync is not required; it is
+// required here, so such a save fails and leaves the file alone. But a save that runs out
+// of room is not safe: the write of the temporary file fails, QSaveFile renames it into
+// place all the same, empty or cut short, and QSettings reports success (found with a full
+// tmpfs). So nothing QSettings writes replaces the file before it has been read back.
 //
 // What QSettings does not give: reads that see the file as it stands. Each process keeps
 // one parsed copy of every file it has opened, shared by all its QSettings objects, and
@@ -35,10 +38,11 @@
 // So this store never reads or writes the file itself through QSettings. Every read looks
 // at a copy of the file's bytes, made under a name never used before, so QSettings has
 // nothing cached for it and parses exactly what the file held at that moment. An update
-// makes that copy under the lock, lets QSettings write the new table into it, and renames
-// it over the file. A save that fails leaves its pending keys on a name nothing opens again.
-// Reads outside an update take a new copy whenever the file is no longer the same inode
-// with the same size and nanosecond timestamps.
+// makes that copy under the lock, lets QSettings write the new table into it, reads it back
+// under another new name, and only then renames it over the file. A save that fails leaves
+// its pending keys on a name nothing opens again. Reads outside an update take a new copy
+// whenever the file is no longer the same inode with the same size and nanosecond
+// timestamps.
 
 namespace quintaro {
 
