@@ -2,6 +2,8 @@
 #include "hand.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace quintaro {
 
@@ -94,6 +96,34 @@ HandCategory ClassifyLine(const Line& line) {
   return HandCategory::NoHand;
 }
 
-std::int16_t ScoreLine(const Line& line) { return PointsOf(ClassifyLine(line)); }
+// The same answer as running the ordered tests (ClassifyLine), taken from one pass over
+// the line, since the board is rescored after every placement. The sum over the five
+// values of how often each occurs tells every counting hand apart (5 all different, 7 a
+// pair, 9 two pairs, 11 three of a kind, 13 a full house, 17 four, 25 five), and the set
+// of values present, as bits, shows runs of four or five consecutive values. A value off
+// the board is left to the ordered tests.
+std::int16_t ScoreLine(const Line& line) {
+  std::array<std::uint8_t, kHighestValue + 1> count{};
+  unsigned present = 0;
+  for (const std::int16_t v : line) {
+    if (v < kLowestValue || v > kHighestValue) return PointsOf(ClassifyLine(line));
+    ++count[static_cast<std::size_t>(v)];
+    present |= 1u << v;
+  }
+  int sumOfCounts = 0;
+  for (const std::int16_t v : line) sumOfCounts += count[static_cast<std::size_t>(v)];
+  if (sumOfCounts == 25) return PointsOf(HandCategory::FiveOfAKind);
+  const unsigned runsOfFour = present & (present >> 1) & (present >> 2) & (present >> 3);
+  if (runsOfFour & (present >> 4)) return PointsOf(HandCategory::LargeStraight);
+  if (runsOfFour) return PointsOf(HandCategory::SmallStraight);
+  switch (sumOfCounts) {
+    case 13: return PointsOf(HandCategory::FullHouse);
+    case 17: return PointsOf(HandCategory::FourOfAKind);
+    case 9: return PointsOf(HandCategory::TwoPair);
+    case 11: return PointsOf(HandCategory::ThreeOfAKind);
+    case 7: return PointsOf(HandCategory::Pair);
+    default: return PointsOf(HandCategory::NoHand);
+  }
+}
 
 }  // namespace quintaro

@@ -40,7 +40,8 @@ bool IsPair(const Line& line);
 
 HandCategory ClassifyLine(const Line& line);
 
-// The line's points: 0, 5, 10, 15, 20, 25, 30, 40 or 50. Order never matters.
+// The line's points: 0, 5, 10, 15, 20, 25, 30, 40 or 50, those of ClassifyLine's kind,
+// worked out in one pass. Order never matters.
 std::int16_t ScoreLine(const Line& line);
 
 }  // namespace quintaro
