@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "assets/pictures.h"
 #include "platform/platform.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
@@ -37,7 +36,6 @@ int main(int argc, char* argv[]) {
   for (const QString& message : std::exchange(g_startupMessages, {})) qWarning("%s", qPrintable(message));
 
   QGuiApplication::setDesktopFileName(QString::fromLatin1(quintaro::build::kAppId));
-  QApplication::setWindowIcon(quintaro::pictures::AppIcon());
   quintaro::InstallControlAccessibility();
 
   quintaro::QSettingsStore store;

@@ -21,7 +21,9 @@ std::optional<std::string> Read(SettingsStore& store, const std::string& key) {
 }  // namespace
 
 std::string ZeroPad(int value) {
-  return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+  std::string text = std::to_string(value);
+  if (value < 10) text.insert(text.begin(), '0');
+  return text;
 }
 
 std::string FormatStamp(const LocalDateTime& when) {

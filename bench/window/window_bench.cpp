@@ -132,7 +132,6 @@ int Run(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QString::fromLatin1(build::kAppId));
-  QApplication::setWindowIcon(pictures::AppIcon());
   InstallControlAccessibility();
 
   QSettingsStore store;

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <cmath>
 
 #include "controls.h"
@@ -67,7 +68,6 @@ QString Numbered(const char* prefix, int n) { return QLatin1String(prefix) + QSt
 Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Quintaro"));
-  setWindowIcon(pictures::AppIcon());
 
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));
@@ -76,6 +76,7 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
   client->setPalette(palette);
   client->setAutoFillBackground(true);
   setCentralWidget(client);
+  client->installEventFilter(this);
 
   BuildControls(client);
   BuildMenus();
@@ -210,6 +211,19 @@ double Form1::OuterWidthTwips() const { return OuterWidthFromClient(style::Pixel
 double Form1::OuterHeightTwips() const {
   const int clientHeight = height() - (menuWidget() ? menuWidget()->height() : 0);
   return OuterHeightFromClient(style::PixelsToTwips(clientHeight));
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  // The window system asks for the icon at every size it knows as soon as one is set, and
+  // drawing them all holds up the window's first appearance; they can wait until it is on
+  // screen. Windows without an icon of their own, the dialogs too, show the program's.
+  if (watched == centralWidget() && event->type() == QEvent::Paint) {
+    watched->removeEventFilter(this);
+    QTimer::singleShot(0, this, [] {
+      if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(pictures::AppIcon());
+    });
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {

@@ -31,6 +31,7 @@ class Form1 : public QMainWindow {
   double OuterHeightTwips() const;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

@@ -40,6 +40,9 @@ GameController::GameController(const Form1Controls& controls, GameServices servi
                                QWidget* window)
     : QObject(window), m_c(controls), m_services(std::move(services)), m_window(window) {
   m_pause.setSingleShot(true);
+  // A coarse timer may stretch each pause by a fifth; the reveal should feel the same
+  // every time.
+  m_pause.setTimerType(Qt::PreciseTimer);
   connect(&m_pause, &QTimer::timeout, this, &GameController::AdvanceReveal);
 }
 
