@@ -2,8 +2,6 @@
 #include "hand.h"
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
 
 namespace quintaro {
 
@@ -103,15 +101,16 @@ HandCategory ClassifyLine(const Line& line) {
 // of values present, as bits, shows runs of four or five consecutive values. A value off
 // the board is left to the ordered tests.
 std::int16_t ScoreLine(const Line& line) {
-  std::array<std::uint8_t, kHighestValue + 1> count{};
+  // How often each value occurs, four bits a value, kept in one register.
+  std::uint64_t counts = 0;
   unsigned present = 0;
   for (const std::int16_t v : line) {
     if (v < kLowestValue || v > kHighestValue) return PointsOf(ClassifyLine(line));
-    ++count[static_cast<std::size_t>(v)];
+    counts += std::uint64_t{1} << (4 * v);
     present |= 1u << v;
   }
   int sumOfCounts = 0;
-  for (const std::int16_t v : line) sumOfCounts += count[static_cast<std::size_t>(v)];
+  for (const std::int16_t v : line) sumOfCounts += static_cast<int>((counts >> (4 * v)) & 0xF);
   if (sumOfCounts == 25) return PointsOf(HandCategory::FiveOfAKind);
   const unsigned runsOfFour = present & (present >> 1) & (present >> 2) & (present >> 3);
   if (runsOfFour & (present >> 4)) return PointsOf(HandCategory::LargeStraight);
