@@ -153,6 +153,15 @@ QPixmap RenderDevice(Picture picture, QSize deviceSize, qreal devicePixelRatio) 
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
 
+  // The program carries the first view's pictures already drawn (not the tools that draw
+  // them at build time); any other picture or size is drawn here.
+  const QString prerendered = QStringLiteral(":/quintaro/prerendered/") + PrerenderedName(picture, deviceSize);
+  if (QFile::exists(prerendered) && pixmap.load(prerendered, "PNG") && pixmap.size() == deviceSize) {
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+  }
+
   pixmap = QPixmap(deviceSize);
   pixmap.fill(Qt::transparent);
   pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -179,6 +188,18 @@ QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio) {
 }
 
 QIcon AppIcon() { return QIcon(new DieIconEngine); }
+
+std::array<Picture, 3> FirstViewPictures() {
+  return {ImageList2(1), Picture{Kind::Roll, 1}, Picture{Kind::NewGame, 1}};
+}
+
+QString PrerenderedName(Picture picture, QSize deviceSize) {
+  return QStringLiteral("%1-%2-%3x%4.png")
+      .arg(static_cast<int>(picture.kind))
+      .arg(picture.index)
+      .arg(deviceSize.width())
+      .arg(deviceSize.height());
+}
 
 QString ScriptFontFamily() {
   static const QString family = [] {

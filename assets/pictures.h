@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QString>
+#include <array>
 #include <QPixmap>
 #include <QRectF>
 #include <QSize>
@@ -48,6 +50,14 @@ QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio);
 
 // The die icon at the usual icon sizes.
 QIcon AppIcon();
+
+// The pictures the game window shows before the first move: the empty spot, the roll and
+// the new-game pictures. The build renders them for 1x and 2x screens with this same
+// drawing code and Render hands those out, so the first paint needs no lettering.
+std::array<Picture, 3> FirstViewPictures();
+
+// The resource file name of a picture rendered at build time at a device size.
+QString PrerenderedName(Picture picture, QSize deviceSize);
 
 // The family of the script face built into the program for the lettering of the roll and
 // new-game pictures and the chips' digits; loaded on first use. Empty if the built-in font could not be loaded,

@@ -108,6 +108,8 @@ class PicturesTest : public QObject {
   void scriptFontIsBuiltIn();
   void paintStaysInsideTarget();
   void renderIsCached();
+  void firstViewIsBuiltInAsDrawn_data();
+  void firstViewIsBuiltInAsDrawn();
 };
 
 void PicturesTest::rendersAtEveryRatio_data() {
@@ -431,6 +433,40 @@ void PicturesTest::renderIsCached() {
   QCOMPARE(pictures::Render(ImageList1(4), {50, 50}, 1.5).cacheKey(), first.cacheKey());
   QVERIFY(pictures::Render(ImageList1(4), {50, 50}, 2.0).cacheKey() != first.cacheKey());
   QVERIFY(pictures::Render(ImageList1(5), {50, 50}, 1.5).cacheKey() != first.cacheKey());
+}
+
+void PicturesTest::firstViewIsBuiltInAsDrawn_data() {
+  QTest::addColumn<int>("which");
+  QTest::addColumn<int>("ratio");
+  for (int which = 0; which < 3; ++which)
+    for (int ratio : {1, 2})
+      QTest::addRow("%d@%dx", which, ratio) << which << ratio;
+}
+
+// The pictures built into the program for the first view are exactly what the drawing code
+// makes, so a change to the artwork can never leave a stale copy on screen.
+void PicturesTest::firstViewIsBuiltInAsDrawn() {
+  QFETCH(int, which);
+  QFETCH(int, ratio);
+  const Picture picture = pictures::FirstViewPictures()[static_cast<std::size_t>(which)];
+  const QSize natural = pictures::NaturalSize(picture);
+  QVERIFY(QFile::exists(QStringLiteral(":/quintaro/prerendered/") +
+                        pictures::PrerenderedName(picture, natural * ratio)));
+
+  QImage drawn(natural * ratio, QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  drawn.setDevicePixelRatio(ratio);
+  {
+    QPainter painter(&drawn);
+    pictures::Paint(painter, QRectF(QPointF(0, 0), QSizeF(natural)), picture);
+  }
+  const QImage shown = pictures::Render(picture, natural, ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QCOMPARE(shown.size(), drawn.size());
+  QCOMPARE(shown.devicePixelRatio(), qreal(ratio));
+  drawn.setDevicePixelRatio(1);
+  QImage shownAt1 = shown;
+  shownAt1.setDevicePixelRatio(1);
+  QVERIFY(shownAt1 == drawn);
 }
 
 QTEST_MAIN(PicturesTest)
