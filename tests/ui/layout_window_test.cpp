@@ -129,6 +129,16 @@ class LayoutWindowTest : public QObject {
     QTRY_COMPARE(Misplaced(*m_window), QStringList());
   }
 
+  // Maximising straight from the minimised state lays out the maximised size, even when
+  // the size arrived while the window was still minimised.
+  void maximiseFromMinimisedLaysOut() {
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isMinimized());
+    m_window->showMaximized();
+    QTRY_VERIFY(m_window->width() > 410);
+    QTRY_COMPARE(Misplaced(*m_window), QStringList());
+  }
+
   // While a dialog is open the game takes no input at all, and nothing in it has changed
   // once the dialog is closed.
   void dialogsShutTheGameOff_data() {

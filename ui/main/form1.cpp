@@ -226,6 +226,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void Form1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A size change that arrived while the window was minimised was not laid out; leaving
+  // the minimised state lays out whatever size the window now has.
+  if (event->type() == QEvent::WindowStateChange) LayoutMainWindow();
+}
+
 void Form1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   LayoutMainWindow();
