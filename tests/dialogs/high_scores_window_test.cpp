@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "memory_store.h"
+#include "tests/support/memory_store.h"
 #include "modal.h"
 
 namespace quintaro::testing {
@@ -147,7 +147,7 @@ void HighScoresWindowTest::closing() {
   MemoryStore store;
   SaveHighScores(table, store);
   const auto storedBefore = store.values;
-  store.writes = 0;
+  store.writes.clear();
 
   QPointer<QDialog> seen;
   bool closedByAction = false;
@@ -176,14 +176,14 @@ void HighScoresWindowTest::closing() {
   QVERIFY(seen.isNull());
   if (resets) {
     QCOMPARE(table, HighScoreTable{});
-    QCOMPARE(store.writes, 10);
+    QCOMPARE(store.writes.size(), 10u);
     for (int rank = 1; rank <= 5; ++rank) {
       QCOMPARE(store.values.at("HighScores/Score" + std::to_string(rank)), std::string("0"));
       QCOMPARE(store.values.at("HighScores/User" + std::to_string(rank)), std::string());
     }
   } else {
     QCOMPARE(table, FullTable());
-    QCOMPARE(store.writes, 0);
+    QVERIFY(store.writes.empty());
     QVERIFY(store.values == storedBefore);
   }
 }

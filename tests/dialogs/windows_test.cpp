@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "memory_store.h"
+#include "tests/support/memory_store.h"
 #include "modal.h"
 #include "ui/dialogs/about_window.h"
 #include "ui/dialogs/help_window.h"

@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "engine/dice.h"
+#include "tests/support/fakes.h"
 
 namespace quintaro::testing {
-
-class FixedClock final : public Clock {
- public:
-  LocalDateTime now{2024, 3, 7, 9, 5, 42};
-  LocalDateTime Now() const override { return now; }
-};
 
 // Hands out the values queued, and records every call in order.
 class ScriptedRandom final : public RandomSource {

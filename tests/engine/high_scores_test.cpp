@@ -7,7 +7,7 @@
 
 #include "engine/high_scores.h"
 #include "fixed_sources.h"
-#include "memory_store.h"
+#include "tests/support/memory_store.h"
 #include "table_printing.h"
 
 namespace quintaro {

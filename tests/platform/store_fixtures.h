@@ -10,15 +10,10 @@
 
 #include "engine/high_scores.h"
 #include "platform/settings_store.h"
+#include "tests/support/fakes.h"
 #include "table_printing.h"
 
 namespace quintaro::testing {
-
-class FixedClock final : public Clock {
- public:
-  LocalDateTime now{2024, 3, 7, 9, 5, 42};
-  LocalDateTime Now() const override { return now; }
-};
 
 // A store that can neither read nor keep anything: recording through it works on the table
 // in memory alone, which gives the table that a save of the record should leave.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/high_scores.h"
-#include "memory_store.h"
+#include "tests/support/memory_store.h"
 
 namespace {
 
