@@ -83,7 +83,7 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
 
   m_c.statusBar = new QStatusBar(this);
   m_c.statusBar->setObjectName(QStringLiteral("StatusBar1"));
-  m_c.statusBar->setFixedHeight(TwipsToPixels(design::kStatusBar.height) + 3);
+  m_c.statusBar->setFixedHeight(TwipsToPixels(design::kStatusBar.height));
   m_c.statusPanel = new QLabel(m_c.statusBar);
   m_c.statusPanel->setObjectName(QStringLiteral("StatusBar1Panel1"));
   m_c.statusPanel->setTextFormat(Qt::PlainText);
