@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
-#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -46,11 +45,6 @@ int main(int argc, char* argv[]) {
   services.clock = &clock;
   services.store = &store;
   quintaro::Form1 window(std::move(services));
-
-  if (const QScreen* screen = window.screen()) {
-    const QRect available = screen->availableGeometry();
-    window.move(available.center() - window.rect().center());
-  }
   window.show();
   return app.exec();
 }

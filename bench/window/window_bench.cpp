@@ -12,7 +12,6 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -23,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/pictures.h"
 #include "platform/platform.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
@@ -142,8 +140,6 @@ int Run(int argc, char* argv[]) {
   services.clock = &clock;
   services.store = &store;
   TimedForm1 window(std::move(services));
-  if (const QScreen* screen = window.screen())
-    window.move(screen->availableGeometry().center() - window.rect().center());
   window.show();
   if (!WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
                  10'000)) {

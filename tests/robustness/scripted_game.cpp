@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "assets/pictures.h"
 #include "platform/platform.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
@@ -124,7 +123,6 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   QApplication app(argc, argv);
-  QApplication::setWindowIcon(pictures::AppIcon());
   InstallControlAccessibility();
 
   QSettingsStore store;

@@ -121,6 +121,8 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
   const int menuHeight = menuBar()->sizeHint().height();
   setMinimumSize(clientSize.width(), clientSize.height() + menuHeight);
   resize(clientSize.width(), clientSize.height() + menuHeight);
+  // The window opens centred on its screen.
+  if (const QScreen* where = screen()) move(where->availableGeometry().center() - rect().center());
 }
 
 Form1::~Form1() = default;

@@ -83,10 +83,7 @@ void GameController::RollCommand() {
   m_c.rolled2->setAccessibleName(QStringLiteral("Second die: %1").arg(dice->die2));
   m_c.rolled1->show();
   m_reveal = Reveal::FirstDie;
-  if (m_modalDepth == 0)
-    m_pause.start(m_services.revealPause);
-  else
-    m_heldPauseMs = static_cast<int>(m_services.revealPause.count());
+  m_pause.start(m_services.revealPause);
 }
 
 void GameController::AdvanceReveal() {
