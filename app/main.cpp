@@ -34,6 +34,10 @@ int main(int argc, char* argv[]) {
   qInstallMessageHandler(previous);
   for (const QString& message : std::exchange(g_startupMessages, {})) qWarning("%s", qPrintable(message));
 
+  // The window class reads "quintaro", "Quintaro" (the desktop entry's StartupWMClass), and
+  // the Wayland app id is the desktop entry's name. The display name is left to follow the
+  // application name: set on its own, the toolkit would add it to every dialog's title.
+  QCoreApplication::setApplicationName(QString::fromLatin1(quintaro::build::kDisplayName));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(quintaro::build::kAppId));
   quintaro::InstallControlAccessibility();
 

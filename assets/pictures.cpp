@@ -84,7 +84,7 @@ class DieIconEngine final : public QIconEngine {
 
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
     QList<QSize> sizes;
-    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) sizes.append({side, side});
+    for (int side : kAppIconSides) sizes.append({side, side});
     return sizes;
   }
 

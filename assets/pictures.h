@@ -48,7 +48,12 @@ void Paint(QPainter& painter, const QRectF& target, Picture picture);
 // pixmap.
 QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio);
 
-// The die icon at the usual icon sizes.
+// The sides, in device pixels, at which the die icon is offered to the window system. The
+// build renders each of them, so setting the icon before the window is first shown costs a
+// few small image loads and no drawing.
+inline constexpr std::array<int, 8> kAppIconSides{16, 22, 24, 32, 48, 64, 128, 256};
+
+// The die icon at the sides above; any other size is drawn when asked for.
 QIcon AppIcon();
 
 // The pictures the game window shows before the first move: the empty spot, the roll and

@@ -108,8 +108,8 @@ class PicturesTest : public QObject {
   void scriptFontIsBuiltIn();
   void paintStaysInsideTarget();
   void renderIsCached();
-  void firstViewIsBuiltInAsDrawn_data();
-  void firstViewIsBuiltInAsDrawn();
+  void builtInPicturesAreAsDrawn_data();
+  void builtInPicturesAreAsDrawn();
 };
 
 void PicturesTest::rendersAtEveryRatio_data() {
@@ -435,32 +435,35 @@ void PicturesTest::renderIsCached() {
   QVERIFY(pictures::Render(ImageList1(5), {50, 50}, 1.5).cacheKey() != first.cacheKey());
 }
 
-void PicturesTest::firstViewIsBuiltInAsDrawn_data() {
-  QTest::addColumn<int>("which");
+void PicturesTest::builtInPicturesAreAsDrawn_data() {
+  QTest::addColumn<Picture>("picture");
+  QTest::addColumn<QSize>("logical");
   QTest::addColumn<int>("ratio");
-  for (int which = 0; which < 3; ++which)
+  for (const Picture picture : pictures::FirstViewPictures())
     for (int ratio : {1, 2})
-      QTest::addRow("%d@%dx", which, ratio) << which << ratio;
+      QTest::addRow("first view %d@%dx", static_cast<int>(picture.kind), ratio)
+          << picture << pictures::NaturalSize(picture) << ratio;
+  for (int side : pictures::kAppIconSides)
+    QTest::addRow("icon %d", side) << Picture{Kind::DieIcon, 1} << QSize(side, side) << 1;
 }
 
-// The pictures built into the program for the first view are exactly what the drawing code
-// makes, so a change to the artwork can never leave a stale copy on screen.
-void PicturesTest::firstViewIsBuiltInAsDrawn() {
-  QFETCH(int, which);
+// The pictures built into the program, the first view's and the icon's, are exactly what
+// the drawing code makes, so a change to the artwork can never leave a stale copy on screen.
+void PicturesTest::builtInPicturesAreAsDrawn() {
+  QFETCH(Picture, picture);
+  QFETCH(QSize, logical);
   QFETCH(int, ratio);
-  const Picture picture = pictures::FirstViewPictures()[static_cast<std::size_t>(which)];
-  const QSize natural = pictures::NaturalSize(picture);
   QVERIFY(QFile::exists(QStringLiteral(":/quintaro/prerendered/") +
-                        pictures::PrerenderedName(picture, natural * ratio)));
+                        pictures::PrerenderedName(picture, logical * ratio)));
 
-  QImage drawn(natural * ratio, QImage::Format_ARGB32_Premultiplied);
+  QImage drawn(logical * ratio, QImage::Format_ARGB32_Premultiplied);
   drawn.fill(Qt::transparent);
   drawn.setDevicePixelRatio(ratio);
   {
     QPainter painter(&drawn);
-    pictures::Paint(painter, QRectF(QPointF(0, 0), QSizeF(natural)), picture);
+    pictures::Paint(painter, QRectF(QPointF(0, 0), QSizeF(logical)), picture);
   }
-  const QImage shown = pictures::Render(picture, natural, ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage shown = pictures::Render(picture, logical, ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QCOMPARE(shown.size(), drawn.size());
   QCOMPARE(shown.devicePixelRatio(), qreal(ratio));
   drawn.setDevicePixelRatio(1);

@@ -8,13 +8,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <cmath>
 
 #include "controls.h"
 #include "design.h"
 #include "game_controller.h"
 #include "layout.h"
+#include "placement.h"
 #include "ui/style.h"
 
 namespace quintaro {
@@ -76,7 +76,6 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
   client->setPalette(palette);
   client->setAutoFillBackground(true);
   setCentralWidget(client);
-  client->installEventFilter(this);
 
   BuildControls(client);
   BuildMenus();
@@ -121,8 +120,21 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
   const int menuHeight = menuBar()->sizeHint().height();
   setMinimumSize(clientSize.width(), clientSize.height() + menuHeight);
   resize(clientSize.width(), clientSize.height() + menuHeight);
-  // The window opens centred on its screen.
-  if (const QScreen* where = screen()) move(where->availableGeometry().center() - rect().center());
+
+  // The icon is in place before the window is first shown: a title bar that the toolkit
+  // draws itself (Wayland) shows it from the first frame. Its sizes are built in, so this
+  // loads a few small images and draws nothing. The dialogs show the program's icon too.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(pictures::AppIcon());
+
+  // The window opens with its frame centred on its screen; the frame is asked of the window
+  // manager before the window is mapped, so the window never moves once it is shown.
+  // The client area is placed (setGeometry), not the frame (move): the toolkit then asks
+  // the manager to keep the client where it is put, whatever it knows of the frame.
+  if (const QScreen* where = screen()) {
+    const QMargins frame = ExpectedFrameMargins(*this);
+    const QPoint frameTopLeft = CentredFrameTopLeft(where->availableGeometry(), size().grownBy(frame));
+    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
+  }
 }
 
 Form1::~Form1() = default;
@@ -213,19 +225,6 @@ double Form1::OuterWidthTwips() const { return OuterWidthFromClient(style::Pixel
 double Form1::OuterHeightTwips() const {
   const int clientHeight = height() - (menuWidget() ? menuWidget()->height() : 0);
   return OuterHeightFromClient(style::PixelsToTwips(clientHeight));
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-  // The window system asks for the icon at every size it knows as soon as one is set, and
-  // drawing them all holds up the window's first appearance; they can wait until it is on
-  // screen. Windows without an icon of their own, the dialogs too, show the program's.
-  if (watched == centralWidget() && event->type() == QEvent::Paint) {
-    watched->removeEventFilter(this);
-    QTimer::singleShot(0, this, [] {
-      if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(pictures::AppIcon());
-    });
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::changeEvent(QEvent* event) {

@@ -31,7 +31,6 @@ class Form1 : public QMainWindow {
   double OuterHeightTwips() const;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
