@@ -28,6 +28,8 @@ import tempfile
 
 TABLE_BEGIN = "<!-- bench:table:begin -->"
 TABLE_END = "<!-- bench:table:end -->"
+# The game may take this much longer than the bare window to appear and to paint.
+STARTUP_RATIO = 1.1
 
 
 class BenchError(RuntimeError):
@@ -210,12 +212,13 @@ def build_table(samples, idle_seconds, window, micro, size, font_size):
     t = Table()
     pairs = len(samples["game"])
     versus_floor(t, f"start-up to the window mapped (median, min-max of {pairs})", samples,
-                 "map_ms", 1.2)
+                 "map_ms", STARTUP_RATIO)
     if all(s["paint_ms"] >= 0 for s in samples["game"] + samples["floor"]):
         versus_floor(t, "start-up to the first paint (probe pixel turns table green)", samples,
-                     "paint_ms", 1.2)
+                     "paint_ms", STARTUP_RATIO)
     else:
-        t.add("start-up to the first paint", "<= 1.2 x floor", "not seen in every run", "-", False)
+        t.add("start-up to the first paint", f"<= {STARTUP_RATIO} x floor", "not seen in every run",
+              "-", False)
     versus_floor(t, "memory: VmRSS 2 s after the map", samples, "rss_kb", 1.15, 1, " MiB",
                  1 / 1024)
     versus_floor(t, "memory: VmHWM 2 s after the map", samples, "hwm_kb", None, 1, " MiB",
@@ -226,6 +229,14 @@ def build_table(samples, idle_seconds, window, micro, size, font_size):
     t.add("shared libraries mapped", "<= floor + 4",
           f"game {game_libs:.0f}; floor {floor_libs:.0f}", f"floor {game_libs - floor_libs:+.0f}",
           game_libs <= floor_libs + 4)
+
+    # Counted at the end of the idle window: a pool that the start-up started is still there.
+    game_threads = [int(s["threads"]) for s in samples["game"]]
+    floor_threads = [int(s["threads"]) for s in samples["floor"]]
+    t.add(f"threads, {idle_seconds:g} s after the map", "<= floor + 1",
+          f"game max {max(game_threads)} (min {min(game_threads)}); floor max {max(floor_threads)}",
+          f"floor {max(game_threads) - max(floor_threads):+d}",
+          max(game_threads) <= max(floor_threads) + 1)
 
     for key, what in (("idle_ticks", "CPU ticks"), ("idle_switches", "context switches")):
         game = [int(s[key]) for s in samples["game"]]

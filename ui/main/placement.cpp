@@ -101,7 +101,9 @@ QMargins AskX11Manager(xcb_connection_t* c, xcb_window_t window) {
 
 QMargins ExpectedFrameMargins(QWidget& window) {
 #if QT_CONFIG(xcb)
-  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+  // Other platforms may answer for X11 too (offscreen does, with no connection).
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->connection() && QGuiApplication::platformName() == QLatin1String("xcb")) {
     const auto id = static_cast<xcb_window_t>(window.winId());
     const QMargins device = AskX11Manager(x11->connection(), id);
     // The manager counts device pixels; the window is placed in its own.
