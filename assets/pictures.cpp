@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
+#include <QSysInfo>
 #include <QStringList>
 #include <QStringLiteral>
 #include <QTransform>
@@ -155,11 +157,20 @@ QPixmap RenderDevice(Picture picture, QSize deviceSize, qreal devicePixelRatio) 
 
   // The program carries the first view's pictures already drawn (not the tools that draw
   // them at build time); any other picture or size is drawn here.
-  const QString prerendered = QStringLiteral(":/quintaro/prerendered/") + PrerenderedName(picture, deviceSize);
-  if (QFile::exists(prerendered) && pixmap.load(prerendered, "PNG") && pixmap.size() == deviceSize) {
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+  const QString name = PrerenderedName(picture, deviceSize);
+  const QString prerendered = QStringLiteral(":/quintaro/prerendered/") + name;
+  if (QFile::exists(prerendered)) {
+    if (name.endsWith(QLatin1String(".argb32"))) {
+      const QResource raw(prerendered);
+      pixmap = QPixmap::fromImage(RawPicture(raw.uncompressedData(), deviceSize));
+    } else {
+      pixmap.load(prerendered, "PNG");
+    }
+    if (pixmap.size() == deviceSize) {
+      pixmap.setDevicePixelRatio(devicePixelRatio);
+      QPixmapCache::insert(key, pixmap);
+      return pixmap;
+    }
   }
 
   pixmap = QPixmap(deviceSize);
@@ -194,11 +205,30 @@ std::array<Picture, 3> FirstViewPictures() {
 }
 
 QString PrerenderedName(Picture picture, QSize deviceSize) {
-  return QStringLiteral("%1-%2-%3x%4.png")
+  return QStringLiteral("%1-%2-%3x%4.%5")
       .arg(static_cast<int>(picture.kind))
       .arg(picture.index)
       .arg(deviceSize.width())
-      .arg(deviceSize.height());
+      .arg(deviceSize.height())
+      .arg(picture.kind == Kind::DieIcon ? QLatin1String("argb32") : QLatin1String("png"));
+}
+
+QImage RawPicture(const QByteArray& pixels, QSize deviceSize) {
+  if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || deviceSize.isEmpty() ||
+      pixels.size() != qsizetype(deviceSize.width()) * deviceSize.height() * 4)
+    return {};
+  // A view of the bytes; QPixmap::fromImage makes the one copy.
+  return QImage(reinterpret_cast<const uchar*>(pixels.constData()), deviceSize.width(),
+                deviceSize.height(), deviceSize.width() * 4, QImage::Format_ARGB32_Premultiplied);
+}
+
+QByteArray RawPixels(const QImage& image) {
+  const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return {};
+  QByteArray out;
+  for (int y = 0; y < premultiplied.height(); ++y)
+    out.append(reinterpret_cast<const char*>(premultiplied.constScanLine(y)), premultiplied.width() * 4);
+  return out;
 }
 
 QString ScriptFontFamily() {

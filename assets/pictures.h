@@ -3,7 +3,9 @@
 // at any size and any device pixel ratio; nothing is read from disk.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <array>
 #include <QPixmap>
@@ -51,7 +53,7 @@ QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio);
 // The sides, in device pixels, at which the die icon is offered to the window system. The
 // build renders each of them, so setting the icon before the window is first shown costs a
 // few small image loads and no drawing.
-inline constexpr std::array<int, 8> kAppIconSides{16, 22, 24, 32, 48, 64, 128, 256};
+inline constexpr std::array<int, 6> kAppIconSides{16, 24, 32, 48, 64, 128};
 
 // The die icon at the sides above; any other size is drawn when asked for.
 QIcon AppIcon();
@@ -61,8 +63,17 @@ QIcon AppIcon();
 // drawing code and Render hands those out, so the first paint needs no lettering.
 std::array<Picture, 3> FirstViewPictures();
 
-// The resource file name of a picture rendered at build time at a device size.
+// The resource file name of a picture rendered at build time at a device size. The first
+// view's pictures are PNG files; the icon's are the raw premultiplied pixels
+// (QImage::Format_ARGB32_Premultiplied, little-endian, rows without padding, ".argb32"),
+// stored uncompressed: the window system takes every size before the window is first shown,
+// and these are handed over without decoding.
 QString PrerenderedName(Picture picture, QSize deviceSize);
+
+// The raw pixels of a ".argb32" picture as an image, or a null image where the data does
+// not fit the size (or the machine is not little-endian).
+QImage RawPicture(const QByteArray& pixels, QSize deviceSize);
+QByteArray RawPixels(const QImage& image);
 
 // The family of the script face built into the program for the lettering of the roll and
 // new-game pictures and the chips' digits; loaded on first use. Empty if the built-in font could not be loaded,

@@ -208,7 +208,7 @@ def versus_floor(table, figure, samples, key, target_ratio, digits=1, unit=" ms"
               f"{ratio:.2f} x floor", ratio <= target_ratio if target_ratio else None)
 
 
-def build_table(samples, idle_seconds, window, micro, size, font_size):
+def build_table(samples, settle, idle_seconds, window, micro, size, font_size):
     t = Table()
     pairs = len(samples["game"])
     versus_floor(t, f"start-up to the window mapped (median, min-max of {pairs})", samples,
@@ -233,7 +233,8 @@ def build_table(samples, idle_seconds, window, micro, size, font_size):
     # Counted at the end of the idle window: a pool that the start-up started is still there.
     game_threads = [int(s["threads"]) for s in samples["game"]]
     floor_threads = [int(s["threads"]) for s in samples["floor"]]
-    t.add(f"threads, {idle_seconds:g} s after the map", "<= floor + 1",
+    t.add(f"threads at the end of the idle window, {settle + idle_seconds:g} s after the map",
+          "<= floor + 1",
           f"game max {max(game_threads)} (min {min(game_threads)}); floor max {max(floor_threads)}",
           f"floor {max(game_threads) - max(floor_threads):+d}",
           max(game_threads) <= max(floor_threads) + 1)
@@ -342,7 +343,7 @@ def main():
 
     font = cache_value(build_dir, "QUINTARO_SCRIPT_FONT")
     font_size = os.path.getsize(font) if font and os.path.exists(font) else 0
-    table = build_table(samples, idle, window, micro, size, font_size)
+    table = build_table(samples, settle, idle, window, micro, size, font_size)
     note = machine_note(build_dir)
     print(f"Machine: {note}\n")
     print(table.plain())

@@ -5,6 +5,7 @@
 // it is offered at, so that the icon can be set before the window is first shown:
 //   QT_QPA_PLATFORM=offscreen prerender_pictures <directory>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextStream>
@@ -24,7 +25,14 @@ int main(int argc, char* argv[]) {
     const QSize device = logical * ratio;
     const QImage image = quintaro::pictures::Render(picture, logical, ratio).toImage();
     const QString name = quintaro::pictures::PrerenderedName(picture, device);
-    if (image.size() == device && image.save(out.filePath(name), "PNG")) return true;
+    if (image.size() == device) {
+      if (!name.endsWith(QLatin1String(".argb32"))) {
+        if (image.save(out.filePath(name), "PNG")) return true;
+      } else if (const QByteArray raw = quintaro::pictures::RawPixels(image); !raw.isEmpty()) {
+        QFile file(out.filePath(name));
+        if (file.open(QIODevice::WriteOnly) && file.write(raw) == raw.size()) return true;
+      }
+    }
     QTextStream(stderr) << "prerender_pictures: cannot write " << name << "\n";
     return false;
   };

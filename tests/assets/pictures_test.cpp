@@ -306,7 +306,7 @@ void PicturesTest::dieFaceHasItsPips() {
 
 void PicturesTest::dieIconReadsAsADieAtEverySize_data() {
   QTest::addColumn<int>("side");
-  for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) QTest::newRow(qPrintable(QString::number(side))) << side;
+  for (int side : pictures::kAppIconSides) QTest::newRow(qPrintable(QString::number(side))) << side;
 }
 
 // The icon from AppIcon at each of its sizes: three separate dark pips from the top right

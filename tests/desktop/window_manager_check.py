@@ -17,7 +17,8 @@ window-manager hints: each asks for a title and a close box and for no minimise 
 button. What the window manager does with that is printed, not required (openbox keeps its
 minimise button whatever a window asks, by design, and honours the fixed size).
 
-Usage: window_manager_check.py GAME_EXECUTABLE
+Usage: window_manager_check.py GAME_EXECUTABLE [WINDOW_MANAGER [ARGUMENTS...]]
+(openbox when none is named; others are for trying by hand.)
 Exits 0 on success, 1 on a fault.
 """
 
@@ -152,22 +153,22 @@ def check_dialog(x, procs, pid, title, keys, screen_size):
                ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE",
                 "_NET_WM_ACTION_CLOSE") if a in allowed]
     dx, dy = check_centred(x, dialog, screen_size, title)
-    log(f"{title}: asks for title and close only; openbox allows {', '.join(granted)}")
+    log(f"{title}: asks for title and close only; the window manager allows {', '.join(granted)}")
     check("_NET_WM_ACTION_MAXIMIZE" not in allowed and "_NET_WM_ACTION_RESIZE" not in allowed,
-          f"openbox lets the fixed-size {title} window be resized or maximised: {allowed}")
+          f"the window manager lets the fixed-size {title} window be resized or maximised: "
+          f"{allowed}")
     x.key("Return")
     wait_for(f"the {title} window to close", lambda: not x.windows(pid, f"^{title}$"), procs=procs)
 
 
-def run_screen(game, scratch, name, screen, extra_env, what):
+def run_screen(game, manager, scratch, name, screen, extra_env, what):
     env = private_environment(os.path.join(scratch, re.sub(r"\W+", "_", name)))
     procs = Processes()
     try:
         start_xvfb(procs, env, scratch, screen)
         x = X(env)
-        procs.start("run the window manager", ["openbox", "--sm-disable"], env,
-                    os.path.join(scratch, "openbox.log"))
-        wait_for("openbox to manage the screen",
+        procs.start("run the window manager", manager, env, os.path.join(scratch, "manager.log"))
+        wait_for("the window manager to manage the screen",
                  lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in x.run("xprop", "-root",
                                                                    "_NET_SUPPORTING_WM_CHECK"),
                  procs=procs)
@@ -204,9 +205,10 @@ def run_screen(game, scratch, name, screen, extra_env, what):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
+    manager = argv[2:] or ["openbox", "--sm-disable"]
 
     def on_signal(signum, _frame):
         raise Timeout(f"stopped by signal {signum}" if signum != signal.SIGALRM
@@ -219,13 +221,13 @@ def main(argv):
         for name, screen, extra_env, what in SCREENS:
             log(f"--- {name}: {what}")
             with tempfile.TemporaryDirectory(prefix="quintaro-wm-") as scratch:
-                run_screen(argv[1], scratch, name, screen, extra_env, what)
+                run_screen(argv[1], manager, scratch, name, screen, extra_env, what)
     except (Fault, Timeout) as error:
         log(f"FAULT: {error}")
         return 1
     finally:
         signal.alarm(0)
-    log(f"PASS: placed and framed under openbox in {time.monotonic() - started:.1f} s")
+    log(f"PASS: placed and framed under {manager[0]} in {time.monotonic() - started:.1f} s")
     return 0
 
 

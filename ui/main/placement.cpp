@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -30,43 +31,56 @@ std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply) {
   return {reply, &std::free};
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  auto reply = Own(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* c, const char* name) {
+  return xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t AtomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+  auto reply = Own(xcb_intern_atom_reply(c, cookie, nullptr));
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-// The first 32-bit value of a property, or XCB_NONE.
-std::uint32_t FirstValue(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-  auto reply = Own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr));
-  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return XCB_NONE;
-  return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, std::uint32_t longs) {
+  return xcb_get_property(c, 0, window, property, type, 0, longs);
 }
 
-// A window manager is running, by its own check window, and it says it answers requests for
-// frame extents.
-bool ManagerAnswersFrameRequests(xcb_connection_t* c, xcb_window_t root, xcb_atom_t request) {
-  const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
-  const std::uint32_t wm = FirstValue(c, root, check, XCB_ATOM_WINDOW);
-  // A manager that has gone leaves its properties on the root window; its check window
-  // goes with it.
-  if (wm == XCB_NONE || FirstValue(c, wm, check, XCB_ATOM_WINDOW) != wm) return false;
-  auto supported = Own(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
-  if (!supported || supported->format != 32) return false;
-  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-  const int count = xcb_get_property_value_length(supported.get()) / 4;
-  return std::find(atoms, atoms + count, request) != atoms + count;
+// The property's 32-bit values; empty when it is missing or of another kind.
+std::vector<std::uint32_t> Values(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  auto reply = Own(xcb_get_property_reply(c, cookie, nullptr));
+  if (!reply || reply->format != 32) return {};
+  const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return {v, v + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// Requests go out together and their answers are collected after, so the questions below
+// cost three round trips to the server, well under a millisecond, when no manager is there.
 QMargins AskX11Manager(xcb_connection_t* c, xcb_window_t window) {
-  auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-  if (!geometry) return {};
-  const xcb_window_t root = geometry->root;
-  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
-  if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !ManagerAnswersFrameRequests(c, root, request))
+  const auto geometryCookie = xcb_get_geometry(c, window);
+  const auto requestCookie = AskAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const auto extentsCookie = AskAtom(c, "_NET_FRAME_EXTENTS");
+  const auto checkCookie = AskAtom(c, "_NET_SUPPORTING_WM_CHECK");
+  const auto supportedCookie = AskAtom(c, "_NET_SUPPORTED");
+  auto geometry = Own(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+  const xcb_atom_t request = AtomOf(c, requestCookie);
+  const xcb_atom_t extents = AtomOf(c, extentsCookie);
+  const xcb_atom_t check = AtomOf(c, checkCookie);
+  const xcb_atom_t supported = AtomOf(c, supportedCookie);
+  if (!geometry || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || check == XCB_ATOM_NONE ||
+      supported == XCB_ATOM_NONE)
     return {};
+  const xcb_window_t root = geometry->root;
+
+  // A window manager is running, by its own check window (one that has gone leaves its
+  // properties on the root window, but its check window goes with it), and it says that it
+  // answers requests for frame extents.
+  const auto managerCookie = AskProperty(c, root, check, XCB_ATOM_WINDOW, 1);
+  const auto supportCookie = AskProperty(c, root, supported, XCB_ATOM_ATOM, 4096);
+  const std::vector<std::uint32_t> manager = Values(c, managerCookie);
+  const std::vector<std::uint32_t> supports = Values(c, supportCookie);
+  if (manager.size() != 1 || std::find(supports.begin(), supports.end(), request) == supports.end())
+    return {};
+  if (Values(c, AskProperty(c, manager[0], check, XCB_ATOM_WINDOW, 1)) != manager) return {};
 
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
@@ -83,10 +97,8 @@ QMargins AskX11Manager(xcb_connection_t* c, xcb_window_t window) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(200);
   do {
-    auto reply = Own(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 16) {
-      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const std::vector<std::uint32_t> v = Values(c, AskProperty(c, window, extents, XCB_ATOM_CARDINAL, 4));
+    if (v.size() == 4) {
       // left, right, top, bottom
       return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
                       static_cast<int>(v[3]));
