@@ -59,7 +59,7 @@ TEST_F(StoreTest, TablesComeBackExactly) {
       "  spaced  ",         "key=value; # not a comment", "\"quoted\" \\ back",
       "@Variant(not one)",  "@ByteArray(x)",
       "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xb2",  // accents, a check mark, a die
-      std::string(1 << 20, 'm'),
+      std::string(256 << 10, 'm'),  // well within the 1 MiB a file may hold
   };
   for (std::size_t first = 0; first < stamps.size(); first += 5) {
     HighScoreTable table;
