@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -183,15 +184,29 @@ TEST_F(StoreTest, LockOfACopyThatDiedIsTakenOver) {
   EXPECT_FALSE(QFile::exists(store.LockFileName()));
 }
 
-// A copy that hangs while it holds the lock holds the game up for a few seconds at most;
-// then its lock counts as stale and the score is saved.
-TEST_F(StoreTest, HungCopyDoesNotHoldTheGameForever) {
+// A copy that hangs while it holds the lock holds the game up for a second at most and is
+// never saved over: the score waits beside the table, and is saved once the lock is free.
+TEST_F(StoreTest, HungCopyHoldsTheGameASecondAndTheScoreWaits) {
+  SaveThrough(File(), HighScoreTable{});
+  const QByteArray bytes = testing::FileBytes(File());
   ChildProcess holder({QUINTARO_STORE_HELPER, "hold-lock", FileArg()});
   std::string line;
   ASSERT_TRUE(holder.ReadLine(&line));
   QSettingsStore store(File());
   HighScoreTable table;
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, 300), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(testing::FileBytes(File()), bytes);
+  EXPECT_FALSE(store.SaveWaiting(std::chrono::milliseconds(0)));
+  EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));  // seen while it waits
+
+  holder.Kill();
+  holder.Wait();
+  EXPECT_TRUE(store.SaveWaiting(std::chrono::milliseconds(0)));
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("QTR.ini")});
+  EXPECT_NE(testing::FileBytes(File()), bytes);
   EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));
 }
 
