@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -201,11 +203,19 @@ TEST_F(StoreTest, HungCopyHoldsTheGameASecondAndTheScoreWaits) {
   EXPECT_FALSE(store.SaveWaiting(std::chrono::milliseconds(0)));
   EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));  // seen while it waits
 
+  // Once the lock is free, the store's own timer saves it, with no call from the game.
   holder.Kill();
   holder.Wait();
-  EXPECT_TRUE(store.SaveWaiting(std::chrono::milliseconds(0)));
-  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList{QStringLiteral("QTR.ini")});
+  const auto entries = [this] { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); };
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (entries() == QStringList{QStringLiteral("QTR.ini")}) loop.quit();
+  });
+  poll.start(20);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(entries(), QStringList{QStringLiteral("QTR.ini")});
   EXPECT_NE(testing::FileBytes(File()), bytes);
   EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));
 }
