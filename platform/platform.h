@@ -2,6 +2,7 @@
 // The real clock, dice generator and settings store behind the engine's interfaces.
 #pragma once
 
+#include <cstdint>
 #include <random>
 
 #include "engine/dice.h"
@@ -15,17 +16,19 @@ class SystemClock final : public Clock {
   LocalDateTime Now() const override;
 };
 
-// The value itself when 0 <= r < 1; the largest float below 1 for 1 and above; 0 for
-// anything below 0 or not a number. A die is floor(6 r) + 1, so a value of exactly 1
-// would make a 7.
-float KeepBelowOne(float r);
-
-// A standard generator reseeded at every roll. The standard float distributions may round
-// up to exactly 1.0f (libstdc++ clamps in generate_canonical, other libraries and
-// uniform_real_distribution need not), so every value passes through KeepBelowOne.
+// The dice generator: a Mersenne Twister whose state comes from the system's entropy
+// source once, at start-up. The game reseeds it with the clock's second at every roll;
+// that second is mixed into the running state and never replaces it, so the 36 pairs keep
+// their fair chances and rolls within one second are independent of each other.
 class StdRandomSource final : public RandomSource {
  public:
+  StdRandomSource();
+  // A fixed start-up state, so that a test can replay the same rolls.
+  explicit StdRandomSource(std::uint64_t startSeed);
+
   void Reseed(unsigned seed) override;
+  // The top 24 bits of one draw, scaled by 2^-24: every float k / 2^24 with 0 <= k < 2^24
+  // equally likely, and never 1.
   float Next() override;
 
  private:

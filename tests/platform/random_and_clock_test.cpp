@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <cmath>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "engine/dice.h"
 #include "platform/platform.h"
@@ -15,59 +18,139 @@
 namespace quintaro {
 namespace {
 
-const float kLargestBelowOne = std::nextafter(1.0f, 0.0f);
+// A clock whose second the test sets.
+struct SettableClock final : Clock {
+  int second = 0;
+  LocalDateTime Now() const override { return {2024, 3, 7, 9, 5, second}; }
+};
 
-// A value of exactly 1 would make a die of 7; everything reaching the dice is below 1.
-TEST(KeepBelowOne, MapsEveryFloatIntoTheHalfOpenRange) {
-  const struct {
-    float raw, kept;
-  } cases[] = {
-      {0.0f, 0.0f},
-      {0.5f, 0.5f},
-      {kLargestBelowOne, kLargestBelowOne},
-      {1.0f, kLargestBelowOne},
-      {1.5f, kLargestBelowOne},
-      {std::numeric_limits<float>::infinity(), kLargestBelowOne},
-      {-std::numeric_limits<float>::denorm_min(), 0.0f},
-      {-std::numeric_limits<float>::infinity(), 0.0f},
-      {std::numeric_limits<float>::quiet_NaN(), 0.0f},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(KeepBelowOne(c.raw), c.kept) << c.raw;
-    EXPECT_LT(std::floor(6.0f * KeepBelowOne(c.raw)) + 1, 7.0f) << c.raw;
+struct RollCounts {
+  std::array<std::array<long, 6>, 6> pairs{};  // [die1 - 1][die2 - 1]
+  long rolls = 0;
+  long repeatsInOneSecond = 0;  // a roll equal to the one before it, in the same second
+  long rollsAfterOneInTheSameSecond = 0;
+};
+
+// Plays rolls the way the game does (reseed from the clock, die1, die2, place), with every
+// second from 0 to 59 in turn and several rolls within each.
+RollCounts PlayRolls(RandomSource& random, int passes, int rollsPerSecond) {
+  RollCounts counts;
+  SettableClock clock;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int second = 0; second < 60; ++second) {
+      clock.second = second;
+      std::optional<DiceRoll> previous;
+      for (int i = 0; i < rollsPerSecond; ++i) {
+        GameState state;
+        const auto dice = RollDice(state, random, clock);
+        if (!dice) ADD_FAILURE() << "roll refused";
+        if (!dice) return counts;
+        ++counts.pairs[dice->die1 - 1][dice->die2 - 1];
+        ++counts.rolls;
+        if (previous) {
+          ++counts.rollsAfterOneInTheSameSecond;
+          if (*previous == *dice) ++counts.repeatsInOneSecond;
+        }
+        previous = dice;
+      }
+    }
+  }
+  return counts;
+}
+
+// Critical values of the chi-square distribution for p = 0.0001.
+constexpr double kChiSquare35 = 74.93;  // 35 degrees of freedom: 36 pairs
+constexpr double kChiSquare25 = 60.14;  // 25: the 6 by 6 table of die1 against die2
+
+// The dice are fair whatever the clock says: every pair comes up with its chance of 1 in
+// 36, the second die does not depend on the first, and a roll within the same second as
+// the one before repeats it no more often than chance. (A generator set from the second
+// alone had only 60 possible rolls, and never a 2.)
+TEST(StdRandomSource, RollsAreFairForEverySecond) {
+  for (const std::uint64_t startSeed : {1ull, 20241218ull, 0xfeedfacecafebeefull}) {
+    SCOPED_TRACE(startSeed);
+    StdRandomSource random(startSeed);
+    const RollCounts counts = PlayRolls(random, 500, 4);  // 120,000 rolls
+    ASSERT_EQ(counts.rolls, 120000);
+
+    const double expected = counts.rolls / 36.0;
+    double pairChiSquare = 0;
+    std::array<long, 6> first{}, second{};
+    for (int a = 0; a < 6; ++a) {
+      for (int b = 0; b < 6; ++b) {
+        const long n = counts.pairs[a][b];
+        EXPECT_GT(n, 0) << "pair " << a + 1 << "-" << b + 1 << " never came up";
+        pairChiSquare += (n - expected) * (n - expected) / expected;
+        first[a] += n;
+        second[b] += n;
+      }
+    }
+    EXPECT_LT(pairChiSquare, kChiSquare35);
+
+    double independence = 0;
+    for (int a = 0; a < 6; ++a) {
+      for (int b = 0; b < 6; ++b) {
+        const double e = static_cast<double>(first[a]) * second[b] / counts.rolls;
+        independence += (counts.pairs[a][b] - e) * (counts.pairs[a][b] - e) / e;
+      }
+    }
+    EXPECT_LT(independence, kChiSquare25);
+
+    const double repeatRate =
+        static_cast<double>(counts.repeatsInOneSecond) / counts.rollsAfterOneInTheSameSecond;
+    EXPECT_NEAR(repeatRate, 1.0 / 36.0, 0.01);
   }
 }
 
-TEST(StdRandomSource, GivesValuesBelowOneAndEveryFaceForTheSixtySeeds) {
+// The generator as the game builds it takes its start-up state from the system: two copies
+// started together do not roll alike, and within one second every pair can come up.
+TEST(StdRandomSource, StartsFromTheSystemsEntropy) {
+  StdRandomSource a, b;
+  const RollCounts fromA = PlayRolls(a, 1, 200), fromB = PlayRolls(b, 1, 200);
+  EXPECT_NE(fromA.pairs, fromB.pairs);
+
   StdRandomSource random;
-  std::set<int> firstDice;
-  for (unsigned seed = 0; seed < 60; ++seed) {
-    random.Reseed(seed);
-    for (int i = 0; i < 2000; ++i) {
-      const float r = random.Next();
-      ASSERT_GE(r, 0.0f);
-      ASSERT_LT(r, 1.0f);
-    }
+  SettableClock clock;
+  clock.second = 42;
+  std::set<std::pair<int, int>> seen;
+  for (int i = 0; i < 5000; ++i) {
     GameState state;
-    testing::FixedClock clock;
-    clock.now.second = static_cast<int>(seed);
     const auto dice = RollDice(state, random, clock);
     ASSERT_TRUE(dice);
-    firstDice.insert(dice->die1);
+    seen.emplace(dice->die1, dice->die2);
   }
-  EXPECT_EQ(firstDice, (std::set<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(seen.size(), 36u);
 }
 
-// Reseeding with the same second gives the same dice: the roll depends on the seed alone,
-// not on what was drawn before.
-TEST(StdRandomSource, ReseedingStartsTheSequenceAgain) {
-  StdRandomSource random;
-  random.Reseed(17);
-  const float a = random.Next(), b = random.Next();
-  random.Next();
-  random.Reseed(17);
-  EXPECT_EQ(random.Next(), a);
-  EXPECT_EQ(random.Next(), b);
+// Every value is below 1 and at least 0, and both ends of the range are reached by faces
+// 1 and 6.
+TEST(StdRandomSource, GivesValuesInTheHalfOpenRange) {
+  StdRandomSource random(7);
+  float low = 1.0f, high = 0.0f;
+  for (int i = 0; i < 200000; ++i) {
+    if (i % 1000 == 0) random.Reseed(static_cast<unsigned>(i / 1000 % 60));
+    const float r = random.Next();
+    ASSERT_GE(r, 0.0f);
+    ASSERT_LT(r, 1.0f);
+    low = std::min(low, r);
+    high = std::max(high, r);
+  }
+  EXPECT_LT(low, 1.0f / 6.0f);
+  EXPECT_GE(high, 5.0f / 6.0f);
+}
+
+// The same start-up state and the same seconds replay the same rolls (what the tests rely
+// on); the same second twice in a row does not restart the sequence.
+TEST(StdRandomSource, ReseedingMixesTheSecondIntoTheState) {
+  StdRandomSource a(99), b(99);
+  a.Reseed(17);
+  b.Reseed(17);
+  EXPECT_EQ(a.Next(), b.Next());
+  a.Reseed(17);
+  const float afterSecondReseed = a.Next();
+  StdRandomSource c(99);
+  c.Reseed(17);
+  EXPECT_NE(afterSecondReseed, c.Next());
 }
 
 // The stamp and the seed are read in local time, not in UTC.
