@@ -19,12 +19,11 @@
 // file, is over the size limit, cannot be read or has no write bit is never replaced: the
 // store says once on standard error why scores are not kept.
 //
-// QSettings only parses and formats, on private files in the temporary folder, each under a
-// name never used before: it keeps one parse of every file a process opened and trusts it
-// while the size and the millisecond timestamp look the same, which another copy's save of
-// the same length within one tick of the kernel's clock does. Its save may also cut the file
-// short on a full disk and report success (Qt 6.4), so what it formats is parsed again and
-// compared before it is used.
+// QSettings only parses and formats. It parses T through the descriptor opened on it, so
+// reading writes nothing anywhere (a file size limit, a read-only or full disk), and it
+// writes only files under names never used before: it keeps one parse of every file a
+// process opened and trusts it while the size and the millisecond timestamp look the same,
+// which another copy's save of the same length within one tick of the kernel's clock does.
 
 #include <QDateTime>
 #include <QDir>
@@ -164,93 +163,67 @@ FileId IdOfPath(const QString& path) {
   return ::stat(Native(path).constData(), &info) == 0 ? FileId(&info) : FileId();
 }
 
+// A regular file opened for reading; `fd` stays open so that what is parsed is the very
+// file that was checked.
 struct FileRead {
   enum Kind { Missing, Read, Failed, NotKept } kind = Failed;
-  QByteArray bytes;
+  int fd = -1;
   struct stat info {};
   QString why;  // for NotKept
+
+  FileRead() = default;
+  FileRead(FileRead&& other) noexcept
+      : kind(other.kind), fd(std::exchange(other.fd, -1)), info(other.info), why(std::move(other.why)) {}
+  FileRead& operator=(FileRead&&) = delete;
+  ~FileRead() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
-// The bytes of a regular file, never a link, of at most kMaxFileBytes. Anything else is not
-// opened at all, and what is opened is checked to be the file that was looked at.
+QString ErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A regular file, never a link, of at most kMaxFileBytes. Anything else is not opened at
+// all, and what is opened is checked to be the file that was looked at.
 FileRead ReadBounded(const QString& path) {
   FileRead read;
   const QByteArray name = Native(path);
-  const auto notKept = [&](const QString& why) {
-    read.kind = FileRead::NotKept;
-    read.why = why;
-    return read;
-  };
   struct stat seen {};
   if (::lstat(name.constData(), &seen) != 0) {
-    if (errno == ENOENT) read.kind = FileRead::Missing;
-    else read = notKept(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    read.kind = errno == ENOENT ? FileRead::Missing : FileRead::NotKept;
+    read.why = QStringLiteral("cannot be read: ") + ErrorText();
     return read;
   }
-  if (!S_ISREG(seen.st_mode)) return notKept(QStringLiteral("is not a regular file"));
-  if (seen.st_size > kMaxFileBytes) return notKept(QStringLiteral("is larger than 1 MiB"));
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM)
-      return notKept(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    return read;
+  read.kind = FileRead::NotKept;
+  if (!S_ISREG(seen.st_mode)) {
+    read.why = QStringLiteral("is not a regular file");
+  } else if (seen.st_size > kMaxFileBytes) {
+    read.why = QStringLiteral("is larger than 1 MiB");
+  } else if ((read.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY |
+                                                     O_CLOEXEC)) < 0) {
+    read.why = QStringLiteral("cannot be read: ") + ErrorText();
+    if (errno != EACCES && errno != EPERM) read.kind = FileRead::Failed;
+  } else if (::fstat(read.fd, &read.info) != 0 || !S_ISREG(read.info.st_mode) ||
+             read.info.st_dev != seen.st_dev || read.info.st_ino != seen.st_ino) {
+    read.kind = FileRead::Failed;  // replaced between the two looks
+  } else {
+    read.kind = FileRead::Read;
   }
-  bool ok = ::fstat(fd, &read.info) == 0 && S_ISREG(read.info.st_mode) &&
-            read.info.st_dev == seen.st_dev && read.info.st_ino == seen.st_ino;
-  while (ok && read.bytes.size() <= kMaxFileBytes) {
-    char chunk[16384];
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    read.bytes.append(chunk, got);
-  }
-  ::close(fd);
-  if (!ok) return read;
-  if (read.bytes.size() > kMaxFileBytes) return notKept(QStringLiteral("is larger than 1 MiB"));
-  read.kind = FileRead::Read;
   return read;
 }
 
-// A new file holding exactly `bytes`, synced; with the mode and owner of `like` when given.
-bool WriteNewFile(const QString& path, const QByteArray& bytes, const struct stat* like) {
-  const QByteArray name = Native(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  if (like) {
-    ok = ::fchmod(fd, like->st_mode & 07777) == 0;
-    if (ok && ::geteuid() == 0 && ::fchown(fd, like->st_uid, like->st_gid) != 0) {}
-  }
-  for (qsizetype done = 0; ok && done < bytes.size();) {
-    const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (put < 0 && errno == EINTR) continue;
-    ok = put > 0;  // a full disk and a file size limit (SIGXFSZ ignored) both end here
-    if (ok) done += put;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) ::unlink(name.constData());
-  return ok;
-}
-
-QString PrivateFileName() {
-  return QDir::tempPath() + QStringLiteral("/quintaro-scores-") + Random() + QStringLiteral(".ini");
-}
-
-// What QSettings reads from these bytes; nothing when they cannot be parsed here.
-std::optional<Values> Parse(const QByteArray& bytes) {
-  const QString path = PrivateFileName();
-  if (!WriteNewFile(path, bytes, nullptr)) return std::nullopt;
-  QSettings settings(path, QSettings::IniFormat);
+// What QSettings reads from the file, through the open descriptor: nothing is written to read
+// it, and QSettings, which finds that name gone when it syncs, forgets it instead of caching
+// a parse that a later file with the same descriptor number could be served.
+std::optional<Values> Parse(FileRead read) {
+  if (read.kind != FileRead::Read) return std::nullopt;
+  QSettings settings(QStringLiteral("/proc/self/fd/") + QString::number(read.fd),
+                     QSettings::IniFormat);
   Values values;
   for (const QString& key : settings.allKeys()) values.insert(key, settings.value(key));
-  const bool read = settings.status() != QSettings::AccessError;
-  QFile::remove(path);
-  settings.sync();  // its file is gone: QSettings forgets it instead of caching it
-  if (!read) return std::nullopt;
+  const bool parsed = settings.status() != QSettings::AccessError;
+  ::close(std::exchange(read.fd, -1));
+  settings.sync();
+  if (!parsed) return std::nullopt;
   return values;
 }
 
@@ -265,19 +238,31 @@ bool SameTable(const Values& a, const Values& b) {
   return section(a) == section(b);
 }
 
-// The INI text of the values, as QSettings writes it.
-std::optional<QByteArray> Format(const Values& values) {
-  const QString path = PrivateFileName();
-  QSettings settings(path, QSettings::IniFormat);
-  for (auto it = values.cbegin(); it != values.cend(); ++it) settings.setValue(it.key(), it.value());
-  settings.sync();
-  const FileRead written = settings.status() == QSettings::NoError ? ReadBounded(path) : FileRead{};
+// A new file at `path`, as QSettings writes the values, synced, with the mode and owner of
+// `like` when given. QSettings' save may cut the file short on a full disk or under a file
+// size limit and still report success (Qt 6.4), so the file is parsed again and compared.
+bool WriteNewFile(const QString& path, const Values& values, const struct stat* like) {
+  if (!QFileInfo(QFileInfo(path).path()).isDir()) return false;  // QSettings would make it
+  {
+    QSettings settings(path, QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+      settings.setValue(it.key(), it.value());
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+      QFile::remove(path);
+      return false;
+    }
+  }
+  FileRead written = ReadBounded(path);
+  bool ok = written.kind == FileRead::Read && ::fsync(written.fd) == 0;
+  if (ok && like) {
+    ok = ::chmod(Native(path).constData(), like->st_mode & 07777) == 0;
+    if (ok && ::geteuid() == 0 && ::chown(Native(path).constData(), like->st_uid, like->st_gid) != 0) {}
+  }
+  const auto back = ok ? Parse(std::move(written)) : std::nullopt;
+  if (back && SameTable(*back, values)) return true;
   QFile::remove(path);
-  settings.sync();
-  if (written.kind != FileRead::Read) return std::nullopt;
-  const auto back = Parse(written.bytes);
-  if (!back || !SameTable(*back, values)) return std::nullopt;
-  return written.bytes;
+  return false;
 }
 
 // The file at the end of the links from `path`, existing or not.
@@ -398,10 +383,12 @@ struct QSettingsStore::Private {
       return;
     }
     target = Resolve(fileName);
-    const FileRead read = ReadBounded(target);
+    FileRead read = ReadBounded(target);
     seen = read.kind == FileRead::Read ? FileId(&read.info) : FileId();
     seenInfo = read.info;
-    switch (read.kind) {
+    const FileRead::Kind kind = read.kind;
+    const mode_t mode = read.info.st_mode;
+    switch (kind) {
       case FileRead::NotKept:
         Tell(target + u' ' + read.why);
         return;
@@ -413,7 +400,7 @@ struct QSettingsStore::Private {
         view = Values{};
         break;
       case FileRead::Read:
-        view = Parse(read.bytes);
+        view = Parse(std::move(read));
         if (!view) {
           view = Values{};
           kept = true;
@@ -422,7 +409,7 @@ struct QSettingsStore::Private {
         break;
     }
     readable = true;
-    kept = read.kind == FileRead::Missing || (read.info.st_mode & 0222) != 0;
+    kept = kind == FileRead::Missing || (mode & 0222) != 0;
     if (!kept) {
       Tell(target + QStringLiteral(" is read-only"));
     } else {
@@ -438,8 +425,7 @@ struct QSettingsStore::Private {
     HighScoreTable table = TableOf(*view);
     for (const QString& name : dir.entryList({info.fileName() + kWaitTag + u'*'},
                                              QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
-      const FileRead read = ReadBounded(dir.filePath(name));
-      const auto record = read.kind == FileRead::Read ? Parse(read.bytes) : std::nullopt;
+      const auto record = Parse(ReadBounded(dir.filePath(name)));
       if (!record) continue;
       for (const HighScoreEntry& entry : TableOf(*record).entries)
         if (!(entry == HighScoreEntry{})) OfferScore(table, entry);
@@ -479,10 +465,8 @@ struct QSettingsStore::Private {
   }
 
   bool Publish() {
-    const auto bytes = Format(*view);
-    if (!bytes) return false;
     const QString next = target + kNewTag + Random();
-    if (!WriteNewFile(next, *bytes, seen.exists ? &seenInfo : nullptr)) return false;
+    if (!WriteNewFile(next, *view, seen.exists ? &seenInfo : nullptr)) return false;
     // Something that does not take the lock may have changed T since it was read.
     if (!(IdOfPath(target) == seen) ||
         ::rename(Native(next).constData(), Native(target).constData()) != 0) {
@@ -504,12 +488,11 @@ struct QSettingsStore::Private {
                 table.entries.begin());
     Values values;
     PutTable(values, table);
-    const auto bytes = Format(values);
     const QString part = target + kPartTag + Random();
     const QString record = target + kWaitTag +
                            QString::number(QDateTime::currentMSecsSinceEpoch(), 16).rightJustified(12, u'0') +
                            u'-' + Random();
-    if (bytes && WriteNewFile(part, *bytes, nullptr) &&
+    if (WriteNewFile(part, values, nullptr) &&
         ::rename(Native(part).constData(), Native(record).constData()) == 0) {
       ownWaiting << record;
     } else {
