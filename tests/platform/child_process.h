@@ -62,6 +62,7 @@ class ChildProcess {
   }
 
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
   void Send(char byte) {
     if (m_input >= 0 && ::write(m_input, &byte, 1) != 1) {}
   }

@@ -103,12 +103,14 @@ struct Session {
 };
 
 // One session of the game through the store helper; its standard error is kept in `scratch`.
+// `shell` runs first, in the shell that then becomes the helper.
 Session Play(const QString& scratch, const std::string& file, std::int16_t total,
-             const std::vector<std::string>* environment = nullptr) {
+             const std::string& shell = ":") {
   const QString errors = scratch + QStringLiteral("/errors");
   const auto start = std::chrono::steady_clock::now();
-  ChildProcess child({QUINTARO_STORE_HELPER, "play", file, std::to_string(total)}, environment,
-                     errors.toStdString());
+  ChildProcess child({"/bin/sh", "-c", shell + "; exec \"$0\" \"$@\"", QUINTARO_STORE_HELPER,
+                      "play", file, std::to_string(total)},
+                     nullptr, errors.toStdString());
   Session session;
   std::string line;
   while (child.ReadLine(&line, 10000)) session.lines.push_back(line);
@@ -127,6 +129,7 @@ struct Place {
   bool told;  // whether the session says that scores are not kept
   // What must hold afterwards; empty text when it does.
   std::function<std::string(const QString& dir, const QString& file)> check;
+  const char* shell = ":";  // run before the session, in the shell that becomes it
 };
 
 std::ostream& operator<<(std::ostream& out, const Place& place) { return out << place.name; }
@@ -163,6 +166,12 @@ const QByteArray& HeldBytes() {
     return FileBytes(dir.filePath(QStringLiteral("t.ini")));
   }();
   return bytes;
+}
+
+HighScoreTable LongHeld() {
+  HighScoreTable table = Held();
+  for (HighScoreEntry& entry : table.entries) entry.stamp = std::string(800, 'l');
+  return table;
 }
 
 const auto kChar = [](const QString& dir, const QString&) {
@@ -246,6 +255,20 @@ const Place kPlaces[] = {
                          WaitingScores(dir).isEmpty(),
                      "the read-only file was saved over");
      }},
+    // The write of the table fails under the limit (SIGXFSZ is ignored, as the game does);
+    // the score waits in a record small enough to be written.
+    {"file size limit below the table",
+     [](const QString&, const QString& file) {
+       SaveThrough(file, LongHeld());
+       return true;
+     },
+     2, false,
+     [](const QString& dir, const QString& file) {
+       return Expect(LoadThrough(file) == AfterRecording(LongHeld(), kTotal) &&
+                         WaitingScores(dir).size() == 1 && QFileInfo(file).size() > 4000,
+                     "the score does not wait beside the untouched table");
+     },
+     "ulimit -f 1"},
     // A lock that can never be taken: the score waits beside the table, which is left alone.
     {"directory in place of the lock",
      [](const QString&, const QString& file) {
@@ -280,7 +303,7 @@ TEST_P(HostilePlace, OneSession) {
   const QString file = dir + QStringLiteral("/QTR.ini");
   if (!place.make(dir, file)) GTEST_SKIP() << "this machine does not allow making it";
 
-  const Session session = Play(root.path(), file.toStdString(), kTotal);
+  const Session session = Play(root.path(), file.toStdString(), kTotal, place.shell);
   ASSERT_TRUE(session.exited) << session.errors;
   ASSERT_EQ(session.lines.size(), 3u) << session.errors;
   EXPECT_EQ(session.lines[1], "rank " + std::to_string(place.rank));
@@ -444,6 +467,14 @@ const Start kStarts[] = {
      ":", true},
 };
 
+bool IgnoresSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigIgn:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
 class RealGame : public ::testing::TestWithParam<Start> {};
 
 TEST_P(RealGame, StartsAndRuns) {
@@ -467,6 +498,10 @@ TEST_P(RealGame, StartsAndRuns) {
   for (int i = 0; i < 30 && game.Running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(game.Running()) << "ended with status " << game.Wait() << ": " << ReadText(errors);
+  // The game itself ignores SIGXFSZ, so that a write past the limit fails and the score
+  // waits (the sessions above); it is not inherited from here.
+  EXPECT_TRUE(IgnoresSignal(::getpid(), SIGXFSZ) == false);
+  EXPECT_TRUE(IgnoresSignal(game.Pid(), SIGXFSZ));
   if (start.told) {
     for (int i = 0; i < 50 && CountOf(ReadText(errors), kTold) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -262,7 +262,6 @@ int ReadOnlyTmpfs(const QString& dir) {
 // Between two of them a second store in this same process saves a score of its own, which
 // the first store must never put back a stale table over.
 int FileSizeLimit(const QString& dir) {
-  std::signal(SIGXFSZ, SIG_IGN);
   const QString file = dir + QStringLiteral("/QTR.ini");
   HighScoreTable stored = LongStampTable(20);
   SaveThrough(file, stored);
@@ -358,6 +357,8 @@ int NoPermission(const QString& dir) {
 
 int main(int argc, char** argv) {
   using namespace quintaro::testing;
+  // As the game does: past a file size limit a write fails instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QCoreApplication app(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) return 2;
