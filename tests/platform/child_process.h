@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -20,8 +21,8 @@ namespace quintaro::testing {
 
 class ChildProcess {
  public:
-  // With `environment` given, the child gets exactly that; with `errorFile`, its standard
-  // error goes there.
+  // With `environment` given, the child gets that and the sanitizers' options; with
+  // `errorFile`, its standard error goes there.
   explicit ChildProcess(const std::vector<std::string>& arguments,
                         const std::vector<std::string>* environment = nullptr,
                         const std::string& errorFile = {}) {
@@ -39,6 +40,9 @@ class ChildProcess {
     argv.push_back(nullptr);
     if (environment) {
       for (const std::string& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
+      // The sanitizers' settings (suppressions, leak checking) still reach the child.
+      for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).find("SAN_OPTIONS=") != std::string_view::npos) envp.push_back(*entry);
       envp.push_back(nullptr);
     }
     if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(),

@@ -333,6 +333,7 @@ TEST(HostileCopies, StoppedCopyHoldingTheLockLosesNoScore) {
   ASSERT_TRUE(other.exited);
   EXPECT_EQ(other.lines.at(1), "rank 2");
   EXPECT_LT(other.seconds, 5.0);
+  std::cout << "stopped copy: the other copy's whole session took " << other.seconds << " s\n";
   EXPECT_EQ(FileBytes(file), HeldBytes());
   EXPECT_EQ(WaitingScores(dir.path()).size(), 1);
 
