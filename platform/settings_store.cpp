@@ -7,8 +7,10 @@
 //                    just before it lets go, so a copy that locked a removed one tries again
 //   T.scores-wait-*  scores waiting to be saved, each a small file in the same form as T
 //   T.scores-new-*   the next table, until it is renamed over T
+//   T.scores-part-*  a waiting score being written, until it is renamed to T.scores-wait-*
 // An update: lock (the window waits 1 s at most); read T, only when it is a regular file of
-// at most kMaxFileBytes, opened so that nothing can block; offer it every waiting score;
+// at most kMaxFileBytes (1 MiB; larger is never opened), opened so that nothing can block
+// (O_NONBLOCK, O_NOFOLLOW, checked again with fstat); offer it every waiting score;
 // apply the writes; write them to T.scores-new-* and fsync it; check, under the lock and just
 // before the rename, that T is still the file that was read; rename; remove the waiting
 // scores now in T; unlock. When any of this fails, the scores the update added to the table
