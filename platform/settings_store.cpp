@@ -500,6 +500,8 @@ struct QSettingsStore::Private {
     } else {
       ::unlink(Native(part).constData());
       unsaved.insert(unsaved.end(), added.begin(), added.end());
+      Tell(QFileInfo(target).path() + QStringLiteral(" cannot be written to (a score waits in "
+                                                     "memory while the game runs)"));
     }
     retry.start(kRetryMs);
   }

@@ -236,7 +236,7 @@ const Place kPlaces[] = {
      }},
     {"dangling link, no folder",
      [](const QString&, const QString& file) { return Link(QStringLiteral("none/target.ini"), file); },
-     1, false,
+     1, true,
      [](const QString& dir, const QString& file) {
        return Expect(QFileInfo(file).isSymLink() &&
                          QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
