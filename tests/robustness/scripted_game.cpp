@@ -125,13 +125,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   InstallControlAccessibility();
 
-  QSettingsStore store;
-  SystemClock clock;
-  StdRandomSource random;
-  GameServices services;
-  services.random = &random;
-  services.clock = &clock;
-  services.store = &store;
+  PlatformServices platform;
+  GameServices services = platform.Services();
   services.revealPause = std::chrono::milliseconds(1);
   int placements = 0;
   int result = 1;
@@ -139,7 +134,7 @@ int main(int argc, char* argv[]) {
     Form1 window(std::move(services));
     window.show();
     QApplication::setActiveWindow(&window);
-    QTimer::singleShot(0, [&] { Script(window, store, &placements); });
+    QTimer::singleShot(0, [&] { Script(window, platform.store, &placements); });
     result = app.exec();
     Check(!window.isVisible(), "Exit did not close the window");
   }
