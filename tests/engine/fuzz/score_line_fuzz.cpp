@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/hand.h"
-#include "hand_oracle.h"
+#include "tests/engine/hand_oracle.h"
 
 namespace {
 
