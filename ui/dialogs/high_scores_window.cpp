@@ -85,7 +85,8 @@ QDialog* CreateHighScoresWindow(QWidget* parent, const HighScoreTable& table) {
   }
 
   QObject::connect(ok, &QPushButton::clicked, window, &QDialog::accept);
-  QObject::connect(reset, &QPushButton::clicked, window, [window] { window->done(kResetScoresResult); });
+  QObject::connect(reset, &QPushButton::clicked, window,
+                   [window] { window->done(kResetScoresResult); });
   return window;
 }
 

@@ -13,11 +13,12 @@ namespace quintaro {
 // the window itself writes nothing.
 enum class HighScoresChoice { Close, ResetScores };
 
-// Builds the window for the table as it stands, not yet shown. Its labels are
-// lblHighScore0 (rank 1, at the top) to lblHighScore4 (rank 5). Reset Scores ends it with
-// the result kResetScoresResult; every other way of closing it is a plain close. It deletes
-// itself when closed.
+// The dialog's result when Reset Scores closed it; OK and the close box are plain closes.
 inline constexpr int kResetScoresResult = 2;
+
+// Builds the window for the table as it stands, not yet shown. Its labels are
+// lblHighScore0 (rank 1, at the top) to lblHighScore4 (rank 5). It deletes itself when
+// closed.
 QDialog* CreateHighScoresWindow(QWidget* parent, const HighScoreTable& table);
 
 // Shows the table modally over `parent` and returns once the player has closed the window,

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include "engine/services.h"
 
 class QAction;
 class QLabel;
