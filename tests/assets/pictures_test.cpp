@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QResource>
 #include <QtTest>
 #include <cmath>
 #include <vector>
@@ -453,8 +454,12 @@ void PicturesTest::builtInPicturesAreAsDrawn() {
   QFETCH(Picture, picture);
   QFETCH(QSize, logical);
   QFETCH(int, ratio);
-  QVERIFY(QFile::exists(QStringLiteral(":/quintaro/prerendered/") +
-                        pictures::PrerenderedName(picture, logical * ratio)));
+  const QString builtIn =
+      QStringLiteral(":/quintaro/prerendered/") + pictures::PrerenderedName(picture, logical * ratio);
+  QVERIFY(QFile::exists(builtIn));
+  // The icon's raw pixels are read in place, so they must be stored as they are.
+  if (builtIn.endsWith(QLatin1String(".argb32")))
+    QCOMPARE(QResource(builtIn).compressionAlgorithm(), QResource::NoCompression);
 
   QImage drawn(logical * ratio, QImage::Format_ARGB32_Premultiplied);
   drawn.fill(Qt::transparent);

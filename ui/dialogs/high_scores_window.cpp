@@ -52,14 +52,23 @@ QString OneLine(const std::string& stamp, bool* cut) {
 
 QString ShownLine(const HighScoreEntry& entry, const QLabel& label) {
   bool cut = false;
-  QString line = QString::number(entry.score) + QStringLiteral("  ") + OneLine(entry.stamp, &cut);
+  QString stamp = OneLine(entry.stamp, &cut);
+  // A label lays its text out right to left when the first strong character is, which would
+  // put the score at the right end: a stamp with right-to-left text is isolated, so the line
+  // stays left to right whatever the stamp holds.
+  const QList<uint> characters = stamp.toUcs4();
+  if (std::any_of(characters.begin(), characters.end(), [](uint c) {
+        return QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL;
+      }))
+    stamp = QChar(0x2066) + stamp + QChar(0x2069);  // left-to-right isolate ... pop
+  QString line = QString::number(entry.score) + QStringLiteral("  ") + stamp;
   if (cut) line.append(QChar(0x2026));
   return QFontMetrics(label.font()).elidedText(line, Qt::ElideRight, label.contentsRect().width());
 }
 
 }  // namespace
 
-QDialog* CreateHighScoresWindow(QWidget* parent, HighScoreTable& table, SettingsStore& store) {
+QDialog* CreateHighScoresWindow(QWidget* parent, const HighScoreTable& table) {
   using dialogs::AddButton;
   using dialogs::AddLabel;
 
@@ -85,20 +94,15 @@ QDialog* CreateHighScoresWindow(QWidget* parent, HighScoreTable& table, Settings
   }
 
   QObject::connect(ok, &QPushButton::clicked, window, &QDialog::accept);
-  QObject::connect(reset, &QPushButton::clicked, window, [window, &table, &store] {
-    ResetHighScores(table, store);
-    window->accept();
-  });
+  QObject::connect(reset, &QPushButton::clicked, window,
+                   [window] { window->done(kResetScoresResult); });
   return window;
 }
 
-void ShowHighScores(QWidget* parent, HighScoreTable& table, SettingsStore& store) {
-  CreateHighScoresWindow(parent, table, store)->exec();
-}
-
-void ReloadAndShowHighScores(QWidget* parent, HighScoreTable& table, SettingsStore& store) {
-  LoadHighScores(table, store);
-  ShowHighScores(parent, table, store);
+HighScoresChoice ShowHighScores(QWidget* parent, const HighScoreTable& table) {
+  return CreateHighScoresWindow(parent, table)->exec() == kResetScoresResult
+             ? HighScoresChoice::ResetScores
+             : HighScoresChoice::Close;
 }
 
 }  // namespace quintaro
