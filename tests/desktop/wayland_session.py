@@ -10,7 +10,9 @@ bus and the accessibility bus, and runs the real game on QT_QPA_PLATFORM=wayland
   the die icon in the title bar that the toolkit draws itself: the icon is there from the
   first frame, not only after a later repaint;
 - over AT-SPI the window appears with its controls, and a roll and a placement work;
-- the game prints nothing at all: no warning from the toolkit or the compositor's protocol.
+- its Wayland app id is the name of its desktop entry (QUINTARO_DESKTOP_ENTRY), as the
+  protocol log shows (WAYLAND_DEBUG=client);
+- the game prints nothing else at all: no warning from the toolkit or the protocol.
 
 Usage: wayland_session.py GAME_EXECUTABLE
 Exits 0 on success, 1 on a fault, 77 when the AT-SPI bindings for Python are missing.
@@ -18,6 +20,7 @@ Exits 0 on success, 1 on a fault, 77 when the AT-SPI bindings for Python are mis
 
 import glob
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -27,8 +30,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "accessibility"))
-from desktop_session import (STEP_TIMEOUT, Fault, Processes, Timeout, check, log,  # noqa: E402
-                             private_environment, start_buses, wait_for)
+from desktop_session import (STEP_TIMEOUT, Fault, Processes, Timeout, check,  # noqa: E402
+                             desktop_entry, log, private_environment, start_buses, wait_for)
 import png_image  # noqa: E402
 
 SKIP = 77
@@ -40,6 +43,10 @@ TABLE_GREEN = (0, 128, 0)
 # sides, a 30-pixel title bar, and the window icon at 22 x 22 pixels, 8 pixels in from the
 # frame's left edge and 4 down from its top.
 ICON_LEFT, ICON_TOP, ICON_SIDE = 8, 4, 22
+
+# What WAYLAND_DEBUG writes: one line a message, after its time stamp.
+PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\]")
+APP_ID_CALL = re.compile(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)')
 
 WESTON_INI = f"""[core]
 idle-time=0
@@ -126,7 +133,8 @@ def run(game, scratch):
         start_weston(procs, env, scratch)
         start_buses(procs, env, scratch)
         os.environ.update({k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
-        game_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="wayland")
+        game_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="wayland",
+                        WAYLAND_DEBUG="client")
         game_proc = procs.start("run the game", [os.path.abspath(game)], game_env, game_log)
 
         check(Atspi.init() in (0, 1), "libatspi could not be initialised")
@@ -153,8 +161,16 @@ def run(game, scratch):
     finally:
         clean = procs.stop_all()
     check(clean, "cleanup left processes behind")
+    app_id = desktop_entry()[0]
+    protocol, said = [], []
     with open(game_log, errors="replace") as f:
-        said = f.read().strip()
+        for line in f:
+            (protocol if PROTOCOL_LINE.match(line) else said).append(line.rstrip("\n"))
+    ids = [m.group(1) for line in protocol for m in [APP_ID_CALL.search(line)] if m]
+    check(ids and all(i == app_id for i in ids),
+          f"the game's Wayland app ids are {ids}, not the desktop entry's name {app_id!r}")
+    log(f"Wayland app id {ids[0]!r}, the desktop entry's name")
+    said = "\n".join(line for line in said if line.strip())
     check(not said, f"the game printed on the Wayland session:\n{said}")
 
 

@@ -10,7 +10,8 @@ For each screen of the table below it starts the game and checks where its frame
 - on a screen too small for it, the frame's top-left corner is on the screen, so the title
   bar and the menu bar can be reached, the window keeps its size, and the Game menu opens
   when its title is clicked;
-- its window class is "quintaro", "Quintaro".
+- its window class is "quintaro", "Quintaro", the class being the desktop entry's
+  StartupWMClass (QUINTARO_DESKTOP_ENTRY names the entry).
 
 On the first screen it also opens How To Play, About and High Scores and reads their
 window-manager hints: each asks for a title and a close box and for no minimise or maximise
@@ -32,8 +33,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from desktop_session import (STEP_TIMEOUT, Fault, Processes, Timeout, check, log,  # noqa: E402
-                             private_environment, start_xvfb, wait_for)
+from desktop_session import (STEP_TIMEOUT, Fault, Processes, Timeout, check,  # noqa: E402
+                             desktop_entry, log, private_environment, start_xvfb, wait_for)
 
 OVERALL_TIMEOUT = 100
 CENTRE_TOLERANCE = 2.0
@@ -178,7 +179,10 @@ def run_screen(game, manager, scratch, name, screen, extra_env, what):
         window = main_window(x, procs, game_proc.pid)
         size = tuple(int(n) for n in screen.split("x")[:2])
         wm_class = x.prop(window, "WM_CLASS")
-        check(wm_class == '"quintaro", "Quintaro"', f"the window class is {wm_class}")
+        startup_class = desktop_entry()[1].get("StartupWMClass")
+        check(wm_class == f'"quintaro", "{startup_class}"' and startup_class == "Quintaro",
+              f"the window class is {wm_class}; the desktop entry's StartupWMClass is "
+              f"{startup_class}")
         if what == "centred":
             dx, dy = check_centred(x, window, size, f"{name}, game window")
             check(abs(dx) <= CENTRE_TOLERANCE and abs(dy) <= CENTRE_TOLERANCE,

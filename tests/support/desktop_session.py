@@ -262,3 +262,18 @@ def the_one(found, what):
     if len(found) != 1:
         raise Fault(f"expected exactly one {what}, found {len(found)}")
     return found[0]
+
+
+def desktop_entry():
+    """The desktop entry the build made, named by QUINTARO_DESKTOP_ENTRY: (its name without
+    ".desktop", its keys)."""
+    path = os.environ.get("QUINTARO_DESKTOP_ENTRY")
+    if not path or not os.path.exists(path):
+        raise Fault(f"no desktop entry at QUINTARO_DESKTOP_ENTRY={path!r} (set by CTest)")
+    keys = {}
+    with open(path) as f:
+        for line in f:
+            key, sep, value = line.strip().partition("=")
+            if sep and not key.startswith("#"):
+                keys.setdefault(key, value)
+    return os.path.basename(path).removesuffix(".desktop"), keys
