@@ -9,6 +9,7 @@
 #include <QPixmapCache>
 #include <QResource>
 #include <QSysInfo>
+#include <QtEndian>
 #include <QStringList>
 #include <QStringLiteral>
 #include <QTransform>
@@ -210,7 +211,8 @@ QString PrerenderedName(Picture picture, QSize deviceSize) {
       .arg(picture.index)
       .arg(deviceSize.width())
       .arg(deviceSize.height())
-      .arg(picture.kind == Kind::DieIcon ? QLatin1String("argb32") : QLatin1String("png"));
+      .arg(picture.kind == Kind::DieIcon || deviceSize == NaturalSize(picture) ? QLatin1String("argb32")
+                                                                               : QLatin1String("png"));
 }
 
 QImage RawPicture(const QByteArray& pixels, QSize deviceSize) {
@@ -224,10 +226,12 @@ QImage RawPicture(const QByteArray& pixels, QSize deviceSize) {
 
 QByteArray RawPixels(const QImage& image) {
   const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return {};
-  QByteArray out;
-  for (int y = 0; y < premultiplied.height(); ++y)
-    out.append(reinterpret_cast<const char*>(premultiplied.constScanLine(y)), premultiplied.width() * 4);
+  QByteArray out(qsizetype(premultiplied.width()) * premultiplied.height() * 4, Qt::Uninitialized);
+  auto* to = reinterpret_cast<uchar*>(out.data());
+  for (int y = 0; y < premultiplied.height(); ++y) {
+    const auto* line = reinterpret_cast<const quint32*>(premultiplied.constScanLine(y));
+    for (int x = 0; x < premultiplied.width(); ++x, to += 4) qToLittleEndian(line[x], to);
+  }
   return out;
 }
 

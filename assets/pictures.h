@@ -51,8 +51,8 @@ void Paint(QPainter& painter, const QRectF& target, Picture picture);
 QPixmap Render(Picture picture, QSize logicalSize, qreal devicePixelRatio);
 
 // The sides, in device pixels, at which the die icon is offered to the window system. The
-// build renders each of them, so setting the icon before the window is first shown costs a
-// few small image loads and no drawing.
+// build renders each of them, so setting the icon before the window is first shown draws
+// nothing. Larger sizes are the desktop's to take from the installed theme icons.
 inline constexpr std::array<int, 6> kAppIconSides{16, 24, 32, 48, 64, 128};
 
 // The die icon at the sides above; any other size is drawn when asked for.
@@ -63,15 +63,16 @@ QIcon AppIcon();
 // drawing code and Render hands those out, so the first paint needs no lettering.
 std::array<Picture, 3> FirstViewPictures();
 
-// The resource file name of a picture rendered at build time at a device size. The first
-// view's pictures are PNG files; the icon's are the raw premultiplied pixels
-// (QImage::Format_ARGB32_Premultiplied, little-endian, rows without padding, ".argb32"),
-// stored uncompressed: the window system takes every size before the window is first shown,
-// and these are handed over without decoding.
+// The resource file name of a picture rendered at build time at a device size. What the
+// start-up needs, the icon at every side and the first view at 1x, is the raw premultiplied
+// pixels (QImage::Format_ARGB32_Premultiplied, little-endian, rows without padding,
+// ".argb32"), stored uncompressed and read in place: no image is decoded (nor the image
+// reader and its plugins loaded) before the first paint. The first view at 2x is PNG.
 QString PrerenderedName(Picture picture, QSize deviceSize);
 
-// The raw pixels of a ".argb32" picture as an image, or a null image where the data does
-// not fit the size (or the machine is not little-endian).
+// The raw pixels of a ".argb32" picture as an image that views them, or a null image where
+// the data does not fit the size (or the machine is not little-endian, where the picture is
+// then drawn instead); and the other way, an image's pixels in that layout.
 QImage RawPicture(const QByteArray& pixels, QSize deviceSize);
 QByteArray RawPixels(const QImage& image);
 

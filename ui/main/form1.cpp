@@ -122,8 +122,8 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
   resize(clientSize.width(), clientSize.height() + menuHeight);
 
   // The icon is in place before the window is first shown: a title bar that the toolkit
-  // draws itself (Wayland) shows it from the first frame. Its sizes are built in, so this
-  // loads a few small images and draws nothing. The dialogs show the program's icon too.
+  // draws itself (Wayland) shows it from the first frame. Its sizes are built in as raw
+  // pixels, so this draws and decodes nothing. The dialogs show the program's icon too.
   if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(pictures::AppIcon());
 
   // The window opens with its frame centred on its screen; the frame is asked of the window
