@@ -66,8 +66,8 @@ std::array<Picture, 3> FirstViewPictures();
 // The resource file name of a picture rendered at build time at a device size. What the
 // start-up needs, the icon at every side and the first view at 1x, is the raw premultiplied
 // pixels (QImage::Format_ARGB32_Premultiplied, little-endian, rows without padding,
-// ".argb32"), stored uncompressed and read in place: no image is decoded (nor the image
-// reader and its plugins loaded) before the first paint. The first view at 2x is PNG.
+// ".argb32"), stored uncompressed and read in place: no image is decoded before the first
+// paint. The first view at 2x is PNG.
 QString PrerenderedName(Picture picture, QSize deviceSize);
 
 // The raw pixels of a ".argb32" picture as an image that views them, or a null image where
