@@ -62,6 +62,7 @@ void GameController::StartNewGame() {
   m_c.rolled1->hide();
   m_c.rolled2->hide();
   m_c.rolledLabel->clear();
+  Q_EMIT ControlsUpdated();
 }
 
 void GameController::ShowSpot(int row, int column) {
@@ -84,6 +85,7 @@ void GameController::RollCommand() {
   m_c.rolled1->show();
   m_reveal = Reveal::FirstDie;
   m_pause.start(m_services.revealPause);
+  Q_EMIT ControlsUpdated();
 }
 
 void GameController::AdvanceReveal() {
@@ -91,12 +93,14 @@ void GameController::AdvanceReveal() {
     m_c.rolled2->show();
     m_reveal = Reveal::SecondDie;
     m_pause.start(m_services.revealPause);
+    Q_EMIT ControlsUpdated();
     return;
   }
   if (m_reveal == Reveal::SecondDie) {
     m_reveal = Reveal::None;
     m_c.rolledLabel->setText(QStringLiteral("= %1").arg(m_state.roll));
     m_c.statusPanel->setText(kSelectLocation);
+    Q_EMIT ControlsUpdated();
   }
 }
 
@@ -118,6 +122,7 @@ void GameController::PlaceCommand(int row, int column) {
   m_c.rolled1->hide();
   m_c.rolled2->hide();
   ShowScoreSheet();
+  Q_EMIT ControlsUpdated();
 }
 
 void GameController::ShowScoreSheet() {
@@ -134,8 +139,12 @@ void GameController::ShowScoreSheet() {
   m_c.statusPanel->setText(kGameOver);
   m_c.image1->hide();
   m_c.mnuGameRoll->setEnabled(false);
+  // The window opens from the event loop, once the placement that ended the round has
+  // returned to whoever pressed the spot.
   if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, sheet.total) != 0)
-    RunModal([this] { ShowHighScores(m_window, m_table, *m_services.store); });
+    QMetaObject::invokeMethod(this, [this] {
+      if (!m_shutDown) RunModal([this] { ShowHighScores(m_window, m_table, *m_services.store); });
+    }, Qt::QueuedConnection);
 }
 
 void GameController::NewGameCommand() {
