@@ -37,14 +37,8 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(quintaro::build::kAppId));
   quintaro::InstallControlAccessibility();
 
-  quintaro::QSettingsStore store;
-  quintaro::SystemClock clock;
-  quintaro::StdRandomSource random;
-  quintaro::GameServices services;
-  services.random = &random;
-  services.clock = &clock;
-  services.store = &store;
-  quintaro::Form1 window(std::move(services));
+  quintaro::PlatformServices platform;
+  quintaro::Form1 window(platform.Services());
   window.show();
   return app.exec();
 }

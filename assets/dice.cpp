@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "assets/painting.h"
-#include "ui/style.h"
+#include "assets/palette.h"
 
 namespace quintaro::pictures::detail {
 namespace {
@@ -105,7 +105,7 @@ void DrawDie(QPainter& painter, const QRectF& body, int face) {
 }
 
 void PaintDieFace(QPainter& painter, int face) {
-  painter.fillRect(QRectF(0, 0, 100, 100), style::kTableGreen);
+  painter.fillRect(QRectF(0, 0, 100, 100), palette::kTableGreen);
   DrawDie(painter, QRectF(2.5, 2, 93, 93), face);
 }
 

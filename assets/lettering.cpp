@@ -5,7 +5,7 @@
 
 #include "assets/painting.h"
 #include "assets/pictures.h"
-#include "ui/style.h"
+#include "assets/palette.h"
 
 namespace quintaro::pictures::detail {
 namespace {
@@ -45,7 +45,7 @@ QFont ScriptFont() {
 }
 
 void PaintRoll(QPainter& painter) {
-  painter.fillRect(QRectF(0, 0, 197, 75), style::kTableGreen);
+  painter.fillRect(QRectF(0, 0, 197, 75), palette::kTableGreen);
 
   const QPainterPath word =
       FittedText(QStringLiteral("Roll"), ScriptFont(), QRectF(8, 5, 126, 62), Qt::AlignLeft | Qt::AlignVCenter);
@@ -60,7 +60,7 @@ void PaintRoll(QPainter& painter) {
 }
 
 void PaintNewGame(QPainter& painter) {
-  painter.fillRect(QRectF(0, 0, 197, 75), style::kTableGreen);
+  painter.fillRect(QRectF(0, 0, 197, 75), palette::kTableGreen);
 
   const QFont font = ScriptFont();
   const QPainterPath line1 =

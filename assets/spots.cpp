@@ -4,7 +4,7 @@
 #include <QRadialGradient>
 
 #include "assets/painting.h"
-#include "ui/style.h"
+#include "assets/palette.h"
 
 namespace quintaro::pictures::detail {
 namespace {
@@ -15,7 +15,7 @@ constexpr qreal kSide = 50;
 // light along the bottom and right, so the spot looks pressed into the table. Drawn on the
 // device grid so each dot stays a crisp square at any pixel ratio.
 void PaintEmptySpot(QPainter& painter) {
-  painter.fillRect(QRectF(0, 0, kSide, kSide), style::kTableGreen);
+  painter.fillRect(QRectF(0, 0, kSide, kSide), palette::kTableGreen);
 
   DeviceSpace device(painter, QRectF(0, 0, kSide, kSide));
   const QRectF area = device.rect();
@@ -26,8 +26,8 @@ void PaintEmptySpot(QPainter& painter) {
   const int bottom = qRound(area.bottom()) - dot;
   painter.setRenderHint(QPainter::Antialiasing, false);
 
-  const QColor shadow = style::kGrey;
-  const QColor light = style::kWhite;
+  const QColor shadow = palette::kGrey;
+  const QColor light = palette::kWhite;
   // Every other dot, counted from the top-left corner along each edge, the rest stay green.
   for (int x = left; x <= right; x += 2 * dot) {
     painter.fillRect(QRect(x, top, dot, dot), shadow);
@@ -44,7 +44,7 @@ void PaintEmptySpot(QPainter& painter) {
 int FaceUnderChip(int index) { return (index - 1) % 6 + 1; }
 
 void PaintDieCorners(QPainter& painter, int index) {
-  painter.fillRect(QRectF(0, 0, kSide, kSide), style::kTableGreen);
+  painter.fillRect(QRectF(0, 0, kSide, kSide), palette::kTableGreen);
 
   // The die lies along the diagonal from the top left to the bottom right; only its two
   // corners outside the chip are seen.
@@ -109,7 +109,7 @@ void PaintChip(QPainter& painter, int index) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(90, 0, 0, 170));
   painter.drawPath(digits.translated(1.0, 1.3));
-  painter.setBrush(style::kWhite);
+  painter.setBrush(palette::kWhite);
   painter.drawPath(digits);
 }
 

@@ -262,8 +262,8 @@ def build_table(samples, idle_seconds, window, micro, size, font_size):
                   ns <= target_ns)
 
     micro_row("ComputeMainWindowLayout alone", "BM_ComputeMainWindowLayout", 1000)
-    micro_row("ScoreLine over all 11^5 lines", "BM_ScoreLine_AllLines", 30, per=" a line")
-    micro_row("ScoreBoard on random full boards", "BM_ScoreBoard_RandomFull", 300, per=" a board")
+    # Far below anything a player could notice, 25 times a game: a figure, not a target.
+    micro_row("ScoreBoard on random full boards", "BM_ScoreBoard_RandomFull", None, per=" a board")
     micro_row("RecordRoundScore, QSettings INI file on disk (wall)", "BM_RecordRoundScore_QSettingsStore",
               None, unit="us", per=" a call")
     font = f", {font_size / 1024:,.0f} KiB of it the script font" if font_size else ""

@@ -10,17 +10,12 @@ namespace {
 constexpr std::int16_t kLowestValue = 2;
 constexpr std::int16_t kHighestValue = 12;
 
-bool Contains(const Line& line, int value) {
-  return std::find(line.begin(), line.end(), value) != line.end();
+bool Contains(const LineCounts& counts, int value) {
+  return std::binary_search(counts.sorted.begin(), counts.sorted.end(), value);
 }
 
-// How many of the values 2 to 12 occur exactly `count` times in the line.
-int ValuesWithCount(const Line& line, int count) {
-  int found = 0;
-  for (std::int16_t v = kLowestValue; v <= kHighestValue; ++v)
-    if (CountValue(v, line) == count) ++found;
-  return found;
-}
+int Lowest(const LineCounts& counts) { return counts.sorted.front(); }
+int Highest(const LineCounts& counts) { return counts.sorted.back(); }
 
 }  // namespace
 
@@ -39,90 +34,67 @@ std::int16_t PointsOf(HandCategory category) {
   return 0;
 }
 
-int CountValue(std::int16_t value, const Line& line) {
-  int count = 0;
+// A value no board can hold (a line is only scored once complete) is counted by none of the
+// counting hands, but still takes its place in the sorted values.
+LineCounts CountLine(const Line& line) {
+  LineCounts counts;
+  counts.sorted = line;
+  std::sort(counts.sorted.begin(), counts.sorted.end());
   for (const std::int16_t v : line)
-    if (v == value) ++count;
-  return count;
+    if (v >= kLowestValue && v <= kHighestValue) ++counts.ofValue[static_cast<std::size_t>(v)];
+  for (std::int16_t v = kLowestValue; v <= kHighestValue; ++v)
+    if (const int n = counts.ofValue[static_cast<std::size_t>(v)]; n > 0)
+      ++counts.valuesOccurring[static_cast<std::size_t>(n)];
+  return counts;
 }
 
-bool IsFiveOfAKind(const Line& line) {
-  return line[0] == line[1] && line[1] == line[2] && line[2] == line[3] && line[3] == line[4];
+bool IsFiveOfAKind(const LineCounts& counts) { return Lowest(counts) == Highest(counts); }
+
+bool IsLargeStraight(const LineCounts& counts) {
+  const int low = Lowest(counts);
+  return Contains(counts, low + 1) && Contains(counts, low + 2) && Contains(counts, low + 3) &&
+         Contains(counts, low + 4);
 }
 
-bool IsLargeStraight(const Line& line) {
-  const int low = *std::min_element(line.begin(), line.end());
-  return Contains(line, low + 1) && Contains(line, low + 2) && Contains(line, low + 3) &&
-         Contains(line, low + 4);
+bool HasRunUpFromLowest(const LineCounts& counts) {
+  const int low = Lowest(counts);
+  return Contains(counts, low + 1) && Contains(counts, low + 2) && Contains(counts, low + 3);
 }
 
-bool HasRunUpFromLowest(const Line& line) {
-  const int low = *std::min_element(line.begin(), line.end());
-  return Contains(line, low + 1) && Contains(line, low + 2) && Contains(line, low + 3);
+bool HasRunDownFromHighest(const LineCounts& counts) {
+  const int high = Highest(counts);
+  return Contains(counts, high - 1) && Contains(counts, high - 2) && Contains(counts, high - 3);
 }
 
-bool HasRunDownFromHighest(const Line& line) {
-  const int high = *std::max_element(line.begin(), line.end());
-  return Contains(line, high - 1) && Contains(line, high - 2) && Contains(line, high - 3);
+bool IsSmallStraight(const LineCounts& counts) {
+  return HasRunUpFromLowest(counts) || HasRunDownFromHighest(counts);
 }
 
-bool IsSmallStraight(const Line& line) {
-  return HasRunUpFromLowest(line) || HasRunDownFromHighest(line);
+bool IsFullHouse(const LineCounts& counts) {
+  return counts.valuesOccurring[3] > 0 && counts.valuesOccurring[2] > 0;
 }
 
-bool IsFullHouse(const Line& line) {
-  return ValuesWithCount(line, 3) > 0 && ValuesWithCount(line, 2) > 0;
-}
+bool IsFourOfAKind(const LineCounts& counts) { return counts.valuesOccurring[4] > 0; }
 
-bool IsFourOfAKind(const Line& line) { return ValuesWithCount(line, 4) > 0; }
+bool IsTwoPair(const LineCounts& counts) { return counts.valuesOccurring[2] == 2; }
 
-bool IsTwoPair(const Line& line) { return ValuesWithCount(line, 2) == 2; }
+bool IsThreeOfAKind(const LineCounts& counts) { return counts.valuesOccurring[3] > 0; }
 
-bool IsThreeOfAKind(const Line& line) { return ValuesWithCount(line, 3) > 0; }
-
-bool IsPair(const Line& line) { return ValuesWithCount(line, 2) > 0; }
+bool IsPair(const LineCounts& counts) { return counts.valuesOccurring[2] > 0; }
 
 HandCategory ClassifyLine(const Line& line) {
-  if (IsFiveOfAKind(line)) return HandCategory::FiveOfAKind;
-  if (IsLargeStraight(line)) return HandCategory::LargeStraight;
-  if (IsSmallStraight(line)) return HandCategory::SmallStraight;
-  if (IsFullHouse(line)) return HandCategory::FullHouse;
-  if (IsFourOfAKind(line)) return HandCategory::FourOfAKind;
-  if (IsTwoPair(line)) return HandCategory::TwoPair;
-  if (IsThreeOfAKind(line)) return HandCategory::ThreeOfAKind;
-  if (IsPair(line)) return HandCategory::Pair;
+  const LineCounts counts = CountLine(line);
+  if (IsFiveOfAKind(counts)) return HandCategory::FiveOfAKind;
+  if (IsLargeStraight(counts)) return HandCategory::LargeStraight;
+  if (IsSmallStraight(counts)) return HandCategory::SmallStraight;
+  if (IsFullHouse(counts)) return HandCategory::FullHouse;
+  if (IsFourOfAKind(counts)) return HandCategory::FourOfAKind;
+  if (IsTwoPair(counts)) return HandCategory::TwoPair;
+  if (IsThreeOfAKind(counts)) return HandCategory::ThreeOfAKind;
+  if (IsPair(counts)) return HandCategory::Pair;
   return HandCategory::NoHand;
 }
 
-// The same answer as running the ordered tests (ClassifyLine), taken from one pass over
-// the line, since the board is rescored after every placement. The sum over the five
-// values of how often each occurs tells every counting hand apart (5 all different, 7 a
-// pair, 9 two pairs, 11 three of a kind, 13 a full house, 17 four, 25 five), and the set
-// of values present, as bits, shows runs of four or five consecutive values. A value off
-// the board is left to the ordered tests.
-std::int16_t ScoreLine(const Line& line) {
-  // How often each value occurs, four bits a value, kept in one register.
-  std::uint64_t counts = 0;
-  unsigned present = 0;
-  for (const std::int16_t v : line) {
-    if (v < kLowestValue || v > kHighestValue) return PointsOf(ClassifyLine(line));
-    counts += std::uint64_t{1} << (4 * v);
-    present |= 1u << v;
-  }
-  int sumOfCounts = 0;
-  for (const std::int16_t v : line) sumOfCounts += static_cast<int>((counts >> (4 * v)) & 0xF);
-  if (sumOfCounts == 25) return PointsOf(HandCategory::FiveOfAKind);
-  const unsigned runsOfFour = present & (present >> 1) & (present >> 2) & (present >> 3);
-  if (runsOfFour & (present >> 4)) return PointsOf(HandCategory::LargeStraight);
-  if (runsOfFour) return PointsOf(HandCategory::SmallStraight);
-  switch (sumOfCounts) {
-    case 13: return PointsOf(HandCategory::FullHouse);
-    case 17: return PointsOf(HandCategory::FourOfAKind);
-    case 9: return PointsOf(HandCategory::TwoPair);
-    case 11: return PointsOf(HandCategory::ThreeOfAKind);
-    case 7: return PointsOf(HandCategory::Pair);
-    default: return PointsOf(HandCategory::NoHand);
-  }
-}
+std::int16_t ScoreLine(const Line& line) { return PointsOf(ClassifyLine(line)); }
 
 }  // namespace quintaro

@@ -25,23 +25,34 @@ enum class HandCategory {
 
 std::int16_t PointsOf(HandCategory category);
 
-int CountValue(std::int16_t value, const Line& line);
+// What the named tests read, worked out once for a line: its values in ascending order, and
+// how often each of the values 2 to 12 occurs.
+struct LineCounts {
+  Line sorted{};
+  std::array<int, 13> ofValue{};  // [v]: how often v occurs, for v = 2 to 12
+  // [n]: how many of the values 2 to 12 occur exactly n times, for n = 1 to 5.
+  std::array<int, 6> valuesOccurring{};
+};
 
-bool IsFiveOfAKind(const Line& line);
-bool IsLargeStraight(const Line& line);
-bool HasRunUpFromLowest(const Line& line);
-bool HasRunDownFromHighest(const Line& line);
-bool IsSmallStraight(const Line& line);
-bool IsFullHouse(const Line& line);
-bool IsFourOfAKind(const Line& line);
-bool IsTwoPair(const Line& line);
-bool IsThreeOfAKind(const Line& line);
-bool IsPair(const Line& line);
+LineCounts CountLine(const Line& line);
 
+// The tests of the rules, in the order ClassifyLine runs them.
+bool IsFiveOfAKind(const LineCounts& counts);
+bool IsLargeStraight(const LineCounts& counts);
+bool HasRunUpFromLowest(const LineCounts& counts);
+bool HasRunDownFromHighest(const LineCounts& counts);
+bool IsSmallStraight(const LineCounts& counts);
+bool IsFullHouse(const LineCounts& counts);
+bool IsFourOfAKind(const LineCounts& counts);
+bool IsTwoPair(const LineCounts& counts);
+bool IsThreeOfAKind(const LineCounts& counts);
+bool IsPair(const LineCounts& counts);
+
+// The first kind, in the order of HandCategory, that the line fits.
 HandCategory ClassifyLine(const Line& line);
 
-// The line's points: 0, 5, 10, 15, 20, 25, 30, 40 or 50, those of ClassifyLine's kind,
-// worked out in one pass. Order never matters.
+// The line's points: 0, 5, 10, 15, 20, 25, 30, 40 or 50, those of its ClassifyLine kind.
+// Order never matters.
 std::int16_t ScoreLine(const Line& line);
 
 }  // namespace quintaro

@@ -7,61 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "dice.h"
+#include "services.h"
 
 namespace quintaro {
-
-// A per-user persistent store of text values addressed by application, section and key.
-class SettingsStore {
- public:
-  virtual ~SettingsStore() = default;
-
-  // The text stored at the address, `defaultValue` when nothing is stored there, or
-  // nothing at all when the store could not be read.
-  virtual std::optional<std::string> ReadValue(std::string_view application,
-                                               std::string_view section, std::string_view key,
-                                               std::string_view defaultValue) = 0;
-
-  // Stores the text, replacing any earlier value. False when the write failed.
-  virtual bool WriteValue(std::string_view application, std::string_view section,
-                          std::string_view key, std::string_view value) = 0;
-
-  // Between BeginUpdate and EndUpdate the reads see the store as it stands now, every
-  // other copy of the program is held off, and EndUpdate puts all writes in place at
-  // once. A store used by one process alone may ignore both.
-  virtual void BeginUpdate() {}
-  virtual void EndUpdate() {}
-
-  // Between BeginRead and EndRead the reads all see the one state the store was in at
-  // BeginRead, never half of one save and half of the next; other copies are not held off.
-  // Within an update they change nothing. A store used by one process alone may ignore both.
-  virtual void BeginRead() {}
-  virtual void EndRead() {}
-};
-
-// Holds one update open for the lifetime of the object.
-class StoreUpdate {
- public:
-  explicit StoreUpdate(SettingsStore& store) : m_store(store) { m_store.BeginUpdate(); }
-  ~StoreUpdate() { m_store.EndUpdate(); }
-  StoreUpdate(const StoreUpdate&) = delete;
-  StoreUpdate& operator=(const StoreUpdate&) = delete;
-
- private:
-  SettingsStore& m_store;
-};
-
-// Holds one consistent read open for the lifetime of the object.
-class StoreRead {
- public:
-  explicit StoreRead(SettingsStore& store) : m_store(store) { m_store.BeginRead(); }
-  ~StoreRead() { m_store.EndRead(); }
-  StoreRead(const StoreRead&) = delete;
-  StoreRead& operator=(const StoreRead&) = delete;
-
- private:
-  SettingsStore& m_store;
-};
 
 inline constexpr std::string_view kStoreApplication = "QTR";
 inline constexpr std::string_view kStoreSection = "HighScores";

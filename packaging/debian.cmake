@@ -4,7 +4,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "quintaro")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "The ${QUINTARO_DISPLAY_NAME} developers")
-set(CPACK_PACKAGE_CONTACT "The ${QUINTARO_DISPLAY_NAME} developers <quintaro@example.org>")
+set(CPACK_PACKAGE_CONTACT "${QUINTARO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dice game on a five by five board")
 # Lines kept short: package managers show the extended description as it is written.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -15,6 +15,13 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
+
+# One package of every component but `program`, the plain install's copy of the program in
+# bin/: the package has its own in games/, and the Debian changelog.
+get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)
+list(REMOVE_ITEM CPACK_COMPONENTS_ALL program)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "engine/dice.h"
+#include "engine/services.h"
 #include "platform/settings_store.h"
 
 namespace quintaro {
@@ -33,6 +33,24 @@ class StdRandomSource final : public RandomSource {
 
  private:
   std::mt19937 m_engine;
+};
+
+// The program's own services, built in one place for the game, the benchmark and the
+// scripted game: the user's settings file, the local clock and a generator seeded from the
+// system's entropy.
+struct PlatformServices {
+  QSettingsStore store;
+  SystemClock clock;
+  StdRandomSource random;
+
+  // The bundle the game window takes; it points into this object, which must outlive it.
+  GameServices Services() {
+    GameServices services;
+    services.random = &random;
+    services.clock = &clock;
+    services.store = &store;
+    return services;
+  }
 };
 
 }  // namespace quintaro

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <cmath>
 
+#include "assets/palette.h"
+
 namespace quintaro::style {
 
 // Designs are measured in twips; 15 twips make one device-independent pixel, so on a 2x
@@ -25,11 +27,12 @@ inline QRect TwipRect(double left, double top, double width, double height) {
   return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
 }
 
-inline const QColor kTableGreen{0, 128, 0};
-inline const QColor kWhite{255, 255, 255};
-inline const QColor kLightGrey{224, 224, 224};
-inline const QColor kLightYellow{255, 255, 192};
-inline const QColor kGrey{128, 128, 128};
+// The colours are the pictures' too, so they live with them.
+using palette::kGrey;
+using palette::kLightGrey;
+using palette::kLightYellow;
+using palette::kTableGreen;
+using palette::kWhite;
 
 // The design's face where the machine has it, otherwise a plain sans-serif of similar
 // width. Sizes are design points turned into pixels at 96 dots per inch, so that text

@@ -3,7 +3,9 @@
 // own drawing code, at the device sizes of 1x and 2x screens, so that the window's first
 // paint blits them instead of laying out script lettering:
 //   QT_QPA_PLATFORM=offscreen prerender_pictures <directory>
+// It also writes <directory>/prerendered.qrc, the resource file that lists what it wrote.
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextStream>
@@ -18,6 +20,7 @@ int main(int argc, char* argv[]) {
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (!out.mkpath(QStringLiteral("."))) return 1;
+  QString qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/quintaro/prerendered\">\n");
   for (const quintaro::pictures::Picture picture : quintaro::pictures::FirstViewPictures()) {
     for (const int ratio : {1, 2}) {
       const QSize device = quintaro::pictures::NaturalSize(picture) * ratio;
@@ -27,7 +30,15 @@ int main(int argc, char* argv[]) {
         QTextStream(stderr) << "prerender_pictures: cannot write " << name << "\n";
         return 1;
       }
+      qrc += QStringLiteral("    <file>%1</file>\n").arg(name);
     }
+  }
+  qrc += QStringLiteral("  </qresource>\n</RCC>\n");
+  QFile list(out.filePath(QStringLiteral("prerendered.qrc")));
+  if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(qrc.toUtf8()) < 0 ||
+      !list.flush()) {
+    QTextStream(stderr) << "prerender_pictures: cannot write prerendered.qrc\n";
+    return 1;
   }
   return 0;
 }

@@ -18,39 +18,6 @@
 namespace quintaro {
 namespace {
 
-constexpr int kValues = 11;  // a placed roll is 2 to 12
-constexpr int kAllLines = kValues * kValues * kValues * kValues * kValues;
-
-const std::vector<Line>& AllLines() {
-  static const std::vector<Line> lines = [] {
-    std::vector<Line> all;
-    all.reserve(kAllLines);
-    for (int n = 0; n < kAllLines; ++n) {
-      Line line{};
-      int rest = n;
-      for (auto& v : line) {
-        v = static_cast<std::int16_t>(2 + rest % kValues);
-        rest /= kValues;
-      }
-      all.push_back(line);
-    }
-    return all;
-  }();
-  return lines;
-}
-
-// One iteration scores every possible line once; items are lines.
-void BM_ScoreLine_AllLines(benchmark::State& state) {
-  const std::vector<Line>& lines = AllLines();
-  for (auto _ : state) {
-    int sum = 0;
-    for (const Line& line : lines) sum += ScoreLine(line);
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kAllLines);
-}
-BENCHMARK(BM_ScoreLine_AllLines)->Unit(benchmark::kMillisecond);
-
 // Full boards of two-dice sums, drawn with the dice's own odds, as a finished game has them.
 std::vector<Board> RandomFullBoards(std::size_t count) {
   std::mt19937 engine(20240307);

@@ -132,14 +132,8 @@ int Run(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(build::kAppId));
   InstallControlAccessibility();
 
-  QSettingsStore store;
-  SystemClock clock;
-  StdRandomSource random;
-  GameServices services;
-  services.random = &random;
-  services.clock = &clock;
-  services.store = &store;
-  TimedForm1 window(std::move(services));
+  PlatformServices platform;
+  TimedForm1 window(platform.Services());
   window.show();
   if (!WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
                  10'000)) {

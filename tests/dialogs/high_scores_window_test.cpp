@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <QtTest>
 #include <memory>
 
-#include "tests/support/memory_store.h"
-#include "modal.h"
+#include "tests/support/modal.h"
+
+Q_DECLARE_METATYPE(quintaro::HighScoresChoice)
 
 namespace quintaro::testing {
 namespace {
@@ -41,13 +43,12 @@ class HighScoresWindowTest : public QObject {
   void longStamp();
   void closing_data();
   void closing();
-  void menuReloadsTheTable();
+  void cleanup() { QVERIFY(NoModalLeftOver()); }
 };
 
 void HighScoresWindowTest::bestFirst() {
   HighScoreTable table = FullTable();
-  MemoryStore store;
-  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table, store));
+  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table));
   const QStringList expected = {"300  2024/1/2 10:00", "250  2024/1/3 11:30", "200  2024/2/1 0:05",
                                 "150  2024/3/7 9:05", "100  2024/12/31 23:59"};
   for (int i = 0; i < 5; ++i) {
@@ -86,8 +87,7 @@ void HighScoresWindowTest::line() {
 
   HighScoreTable table = FullTable();
   table.entries[2] = {static_cast<std::int16_t>(score), stamp.toStdString()};
-  MemoryStore store;
-  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table, store));
+  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table));
   QLabel* label = Line(*dialog, 2);
   QCOMPARE(label->text(), shown);
   QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -111,8 +111,7 @@ void HighScoresWindowTest::longStamp() {
 
   HighScoreTable table;
   table.entries[0] = {420, stamp.toStdString()};
-  MemoryStore store;
-  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table, store));
+  std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table));
   dialog->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
@@ -128,79 +127,59 @@ void HighScoresWindowTest::longStamp() {
 }
 
 void HighScoresWindowTest::closing_data() {
-  QTest::addColumn<QString>("how");
-  QTest::addColumn<bool>("resets");
-  QTest::newRow("OK") << "click OKButton" << false;
-  QTest::newRow("Enter on OK") << "enter" << false;
-  QTest::newRow("close box") << "close box" << false;
-  QTest::newRow("Reset Scores") << "click CancelButton" << true;
-  QTest::newRow("Enter on Reset Scores") << "tab, enter" << true;
+  QTest::addColumn<QString>("target");  // the button the events go to; empty: the window
+  QTest::addColumn<QTestEventList>("events");
+  QTest::addColumn<bool>("thenCloseBox");
+  QTest::addColumn<HighScoresChoice>("choice");
+
+  QTestEventList click;
+  click.addMouseClick(Qt::LeftButton);
+  QTestEventList enter;
+  enter.addKeyClick(Qt::Key_Return);
+  QTestEventList tabEnter;
+  tabEnter.addKeyClick(Qt::Key_Tab);
+  tabEnter.addKeyClick(Qt::Key_Return);
+  QTestEventList escape;
+  escape.addKeyClick(Qt::Key_Escape);
+
+  QTest::newRow("OK") << "OKButton" << click << false << HighScoresChoice::Close;
+  QTest::newRow("Enter on OK") << "" << enter << false << HighScoresChoice::Close;
+  QTest::newRow("close box") << "" << QTestEventList() << true << HighScoresChoice::Close;
+  QTest::newRow("Reset Scores") << "CancelButton" << click << false << HighScoresChoice::ResetScores;
+  QTest::newRow("Enter on Reset Scores") << "" << tabEnter << false << HighScoresChoice::ResetScores;
   // Escape has no cancel button to press here: it must never reach Reset Scores.
-  QTest::newRow("Escape, then close box") << "escape, close box" << false;
+  QTest::newRow("Escape, then close box") << "" << escape << true << HighScoresChoice::Close;
 }
 
+// Every way of closing the window closes it at once and destroys it; only Reset Scores asks
+// for the table to be emptied, which the window leaves to its caller.
 void HighScoresWindowTest::closing() {
-  QFETCH(QString, how);
-  QFETCH(bool, resets);
-
-  HighScoreTable table = FullTable();
-  MemoryStore store;
-  SaveHighScores(table, store);
-  const auto storedBefore = store.values;
-  store.writes.clear();
+  QFETCH(QString, target);
+  QFETCH(QTestEventList, events);
+  QFETCH(bool, thenCloseBox);
+  QFETCH(HighScoresChoice, choice);
 
   QPointer<QDialog> seen;
   bool closedByAction = false;
-  WhenModalOpens([&](QDialog* dialog) {
+  AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    QVERIFY(dialog);
     seen = dialog;
     QVERIFY(QTest::qWaitForWindowActive(dialog));
-    for (const QString& step : how.split(QStringLiteral(", "))) {
+    QWidget* to = target.isEmpty() ? static_cast<QWidget*>(dialog) : dialog->findChild<QPushButton*>(target);
+    QVERIFY(to);
+    events.simulate(to);
+    if (thenCloseBox) {
       QVERIFY(dialog->isVisible());
-      if (step.startsWith(QStringLiteral("click "))) {
-        QTest::mouseClick(dialog->findChild<QPushButton*>(step.mid(6)), Qt::LeftButton);
-      } else if (step == QStringLiteral("enter")) {
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-      } else if (step == QStringLiteral("tab")) {
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
-      } else if (step == QStringLiteral("escape")) {
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-      } else if (step == QStringLiteral("close box")) {
-        dialog->windowHandle()->close();
-      }
+      dialog->windowHandle()->close();
     }
     closedByAction = !dialog->isVisible();
   });
-  ShowHighScores(nullptr, table, store);
+  const HighScoreTable table = FullTable();
+  QCOMPARE(ShowHighScores(nullptr, table), choice);
 
   QVERIFY(closedByAction);
   QVERIFY(seen.isNull());
-  if (resets) {
-    QCOMPARE(table, HighScoreTable{});
-    QCOMPARE(store.writes.size(), 10u);
-    for (int rank = 1; rank <= 5; ++rank) {
-      QCOMPARE(store.values.at("HighScores/Score" + std::to_string(rank)), std::string("0"));
-      QCOMPARE(store.values.at("HighScores/User" + std::to_string(rank)), std::string());
-    }
-  } else {
-    QCOMPARE(table, FullTable());
-    QVERIFY(store.writes.empty());
-    QVERIFY(store.values == storedBefore);
-  }
-}
-
-// The menu shows what the store holds now, not what the game last held.
-void HighScoresWindowTest::menuReloadsTheTable() {
-  HighScoreTable table = FullTable();
-  MemoryStore store;
-  store.values["HighScores/Score1"] = "77";
-  store.values["HighScores/User1"] = "2025/1/1 0:00";
-  QStringList shown;
-  WhenModalOpens([&](QDialog* dialog) {
-    for (int i = 0; i < 5; ++i) shown << Line(*dialog, i)->text();
-  });
-  ReloadAndShowHighScores(nullptr, table, store);
-  QCOMPARE(shown, QStringList({"77  2025/1/1 0:00", "0  ", "0  ", "0  ", "0  "}));
-  QCOMPARE(table.Rank(1).score, 77);
 }
 
 }  // namespace quintaro::testing

@@ -10,14 +10,14 @@
 #include "engine/dice.h"
 #include "engine/game_state.h"
 #include "engine/scoring.h"
-#include "fixed_sources.h"
-#include "hand_oracle.h"
+#include "tests/support/fakes.h"
+#include "tests/engine/hand_oracle.h"
 
 namespace quintaro {
 namespace {
 
 using testing::FixedClock;
-using testing::ScriptedRandom;
+using testing::QueuedRandom;
 
 const float kLargestBelowOne = std::nextafter(1.0f, 0.0f);
 
@@ -119,7 +119,7 @@ class Dice : public ::testing::TestWithParam<DiceCase> {};
 TEST_P(Dice, FirstValueIsTheFirstDieAndTheSumIsTheRoll) {
   const DiceCase& c = GetParam();
   GameState state;
-  ScriptedRandom random;
+  QueuedRandom random;
   random.values = {c.first, c.second};
   const auto dice = RollDice(state, random, FixedClock{});
   ASSERT_TRUE(dice.has_value());
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dice, ReseedsWithTheClocksSecondBeforeEachRoll) {
   for (const int second : {0, 1, 37, 59}) {
     GameState state;
-    ScriptedRandom random;
+    QueuedRandom random;
     FixedClock clock;
     clock.now.second = second;
     ASSERT_TRUE(RollDice(state, random, clock));
@@ -150,7 +150,7 @@ TEST(Dice, ReseedsWithTheClocksSecondBeforeEachRoll) {
   // A clock that reports a leap second, or nonsense, still seeds with 0 to 59.
   for (const auto& [second, seed] : {std::pair{60, 59}, std::pair{-3, 0}}) {
     GameState state;
-    ScriptedRandom random;
+    QueuedRandom random;
     FixedClock clock;
     clock.now.second = second;
     ASSERT_TRUE(RollDice(state, random, clock));
@@ -166,7 +166,7 @@ TEST(Dice, RefusedRollTouchesNeitherStateNorGenerator) {
     for (int c = 1; c <= kBoardSize; ++c) full.board.Set(r, c, 4);
   for (GameState* state : {&pending, &full}) {
     const GameState before = *state;
-    ScriptedRandom random;
+    QueuedRandom random;
     random.values = {0.5f, 0.5f};
     EXPECT_FALSE(RollDice(*state, random, FixedClock{}).has_value());
     EXPECT_EQ(*state, before);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/high_scores.h"
-#include "fixed_sources.h"
+#include "tests/support/fakes.h"
 #include "tests/support/memory_store.h"
-#include "table_printing.h"
+#include "tests/engine/table_printing.h"
 
 namespace quintaro {
 namespace {

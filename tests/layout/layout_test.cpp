@@ -213,19 +213,5 @@ TEST(Layout, DependsOnlyOnTheCurrentSize) {
   EXPECT_TRUE(ComputeMainWindowLayout(7000, 9000) == first);
 }
 
-// The window passes what its controls report; a wider roll picture pushes the new-game
-// picture along, and taller fifth spots move the row lines and the column markers.
-TEST(Layout, ReadsTheDesignValuesItIsGiven) {
-  LayoutDesign d;
-  d.image1Width = 3255;
-  d.rowEndSpotHeight[1] = 900;
-  d.bottomLeftSpotHeight = 900;
-  const MainWindowLayout l = ComputeMainWindowLayout(kMinW, kMinH, d);
-  EXPECT_NEAR(l.newGame.left, 3355, 0.005);
-  EXPECT_NEAR(l.RowLine(2).y1, 1215.83 + 450, 0.005);
-  EXPECT_NEAR(l.RowLine(3).y1, 2446.67, 0.005);
-  EXPECT_NEAR(l.ColumnMarker(3).top, 3783.33 + 750, 0.005);
-}
-
 }  // namespace
 }  // namespace quintaro

@@ -2,8 +2,11 @@
 # Checks an installed tree (ROOT holding PREFIX) the way a freedesktop.org desktop reads it: the
 # menu finds the entry under share/applications, the entry names a program on the PATH and an
 # icon of the hicolor theme, and software centres find the metainfo that points back to both.
+# The program is in PROGRAM_DIR under the prefix (bin unless told), with no library search path
+# of its own (read with READELF), and its manual page in section 6.
 # With SOURCE_DIR and HOMEPAGE, also checks that the screenshot the metainfo names is kept in
 # the source tree.
+cmake_minimum_required(VERSION 3.25)
 foreach(var ROOT PREFIX APP_ID VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_layout.cmake needs -D${var}=...")
@@ -15,8 +18,14 @@ macro(fail message)
   string(APPEND errors "  ${message}\n")
 endmacro()
 
+if(NOT DEFINED PROGRAM_DIR)
+  set(PROGRAM_DIR "bin")
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/search_path.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/gzip_header.cmake")
+
 set(top "${ROOT}${PREFIX}")
-set(bin "${top}/bin")
+set(bin "${top}/${PROGRAM_DIR}")
 set(share "${top}/share")
 set(desktop_file "${share}/applications/${APP_ID}.desktop")
 set(metainfo_file "${share}/metainfo/${APP_ID}.metainfo.xml")
@@ -42,7 +51,17 @@ else()
   execute_process(COMMAND test -x "${program}" RESULT_VARIABLE not_executable)
   if(NOT magic STREQUAL "7f454c46" OR not_executable)
     fail("${program} is not an executable program")
+  else()
+    quintaro_check_search_path("${READELF}" installed "${program}" errors)
   endif()
+endif()
+
+# Section 6 is where games' manual pages go, compressed as Debian ships them.
+set(man_page "${share}/man/man6/quintaro.6.gz")
+if(NOT EXISTS "${man_page}")
+  fail("missing ${man_page}")
+else()
+  quintaro_check_gzip_header("${man_page}" errors)
 endif()
 
 # The theme lookup takes a PNG from the folder named for its size, so the size must be true.

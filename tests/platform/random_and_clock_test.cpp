@@ -18,12 +18,6 @@
 namespace quintaro {
 namespace {
 
-// A clock whose second the test sets.
-struct SettableClock final : Clock {
-  int second = 0;
-  LocalDateTime Now() const override { return {2024, 3, 7, 9, 5, second}; }
-};
-
 struct RollCounts {
   std::array<std::array<long, 6>, 6> pairs{};  // [die1 - 1][die2 - 1]
   long rolls = 0;
@@ -35,10 +29,10 @@ struct RollCounts {
 // second from 0 to 59 in turn and several rolls within each.
 RollCounts PlayRolls(RandomSource& random, int passes, int rollsPerSecond) {
   RollCounts counts;
-  SettableClock clock;
+  testing::FixedClock clock;
   for (int pass = 0; pass < passes; ++pass) {
     for (int second = 0; second < 60; ++second) {
-      clock.second = second;
+      clock.now.second = second;
       std::optional<DiceRoll> previous;
       for (int i = 0; i < rollsPerSecond; ++i) {
         GameState state;
@@ -110,8 +104,8 @@ TEST(StdRandomSource, StartsFromTheSystemsEntropy) {
   EXPECT_NE(fromA.pairs, fromB.pairs);
 
   StdRandomSource random;
-  SettableClock clock;
-  clock.second = 42;
+  testing::FixedClock clock;
+  clock.now.second = 42;
   std::set<std::pair<int, int>> seen;
   for (int i = 0; i < 5000; ++i) {
     GameState state;

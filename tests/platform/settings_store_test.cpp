@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -184,14 +185,17 @@ TEST_F(StoreTest, LockOfACopyThatDiedIsTakenOver) {
 }
 
 // A copy that hangs while it holds the lock holds the game up for a few seconds at most;
-// then its lock counts as stale and the score is saved.
+// then its lock counts as stale and the score is saved. The bound is wide: it tells a wait
+// of seconds from one that never ends, and times nothing finer.
 TEST_F(StoreTest, HungCopyDoesNotHoldTheGameForever) {
   ChildProcess holder({QUINTARO_STORE_HELPER, "hold-lock", FileArg()});
   std::string line;
   ASSERT_TRUE(holder.ReadLine(&line));
   QSettingsStore store(File());
   HighScoreTable table;
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, 300), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));
 }
 

@@ -11,7 +11,7 @@
 #include "engine/high_scores.h"
 #include "platform/settings_store.h"
 #include "tests/support/fakes.h"
-#include "table_printing.h"
+#include "tests/engine/table_printing.h"
 
 namespace quintaro::testing {
 

@@ -610,10 +610,7 @@ void Player::Verify(const Action& action, const Before& before, const Expectatio
       record.reset = e.reset;
       ++m_figures.modalsAnswered;
       ++m_figures.modalAnswers[record.name + QStringLiteral(": ") + e.answer];
-      if (e.reset) {
-        m_totals.clear();
-        ++m_figures.resets;
-      }
+      if (e.reset) ++m_figures.resets;
     }
   }
 
@@ -646,6 +643,9 @@ void Player::Verify(const Action& action, const Before& before, const Expectatio
             .arg(what(), seen.join(QStringLiteral(", ")), wanted.join(QStringLiteral(", ")));
       }))
     return;
+  // Reset Scores closes its window; the game empties the table once that window has closed.
+  for (const ModalRecord& r : opened)
+    if (r.reset) m_totals.clear();
 
   // The state of the game after it.
   std::optional<GameState> expected = e.state;

@@ -16,11 +16,13 @@
 #include <functional>
 
 #include "platform/platform.h"
+#include "tests/support/modal.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
 #include "ui/main/game_controller.h"
 
 using namespace quintaro;
+using quintaro::testing::AnswerNextModal;
 
 namespace {
 
@@ -39,22 +41,8 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
-// Answers the next modal window from inside its own event loop.
-void OnNextModal(std::function<void(QWidget*)> answer) {
-  auto* poll = new QTimer;
-  poll->setInterval(1);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    answer(modal);
-  });
-  poll->start();
-}
-
 void PressButton(const char* name) {
-  OnNextModal([name](QWidget* modal) {
+  AnswerNextModal([name](QWidget* modal) {
     auto* button = modal->findChild<QPushButton*>(QLatin1String(name));
     if (!button) std::fprintf(stderr, "scripted game: %s has no %s\n", qPrintable(modal->objectName()), name);
     Check(button != nullptr, "a modal window lacks its button");
@@ -77,7 +65,7 @@ void Script(Form1& window, QSettingsStore& store, int* placements) {
           "the roll was never shown");
     bool highScoresShown = false;
     if (i == 24)
-      OnNextModal([&](QWidget* modal) {
+      AnswerNextModal([&](QWidget* modal) {
         highScoresShown = modal->objectName() == QLatin1String("frmHighScores");
         QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
       });
@@ -94,7 +82,7 @@ void Script(Form1& window, QSettingsStore& store, int* placements) {
         "the total was not saved");
 
   // The same table from the menu, closed from its frame; then the Help menu's windows.
-  OnNextModal([](QWidget* modal) { modal->close(); });
+  AnswerNextModal([](QWidget* modal) { modal->close(); });
   c.mnuGameHigh->trigger();
   PressButton("OKButton");
   QApplication::setActiveWindow(&window);  // as a click on it would, after the last window
@@ -103,7 +91,7 @@ void Script(Form1& window, QSettingsStore& store, int* placements) {
   c.mnuHelpAbout->trigger();
 
   // Exit, answered Yes: the program's own quit leaves the event loop.
-  OnNextModal([](QWidget* modal) {
+  AnswerNextModal([](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     Check(box != nullptr, "Exit asked no question");
     if (box) QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
@@ -125,13 +113,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   InstallControlAccessibility();
 
-  QSettingsStore store;
-  SystemClock clock;
-  StdRandomSource random;
-  GameServices services;
-  services.random = &random;
-  services.clock = &clock;
-  services.store = &store;
+  PlatformServices platform;
+  GameServices services = platform.Services();
   services.revealPause = std::chrono::milliseconds(1);
   int placements = 0;
   int result = 1;
@@ -139,7 +122,7 @@ int main(int argc, char* argv[]) {
     Form1 window(std::move(services));
     window.show();
     QApplication::setActiveWindow(&window);
-    QTimer::singleShot(0, [&] { Script(window, store, &placements); });
+    QTimer::singleShot(0, [&] { Script(window, platform.store, &placements); });
     result = app.exec();
     Check(!window.isVisible(), "Exit did not close the window");
   }

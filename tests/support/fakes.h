@@ -3,9 +3,10 @@
 #pragma once
 
 #include <deque>
+#include <string>
+#include <vector>
 
-#include "engine/dice.h"
-#include "engine/high_scores.h"
+#include "engine/services.h"
 #include "tests/support/memory_store.h"
 
 namespace quintaro::testing {
@@ -16,15 +17,17 @@ class FixedClock final : public Clock {
   LocalDateTime Now() const override { return now; }
 };
 
-// Hands out queued values; when the queue runs dry it repeats the last one.
+// Hands out queued values; when the queue runs dry it repeats the last one (0 at first).
+// Records every call in order.
 class QueuedRandom final : public RandomSource {
  public:
   std::deque<float> values;
   float last = 0.0f;
-  int reseeds = 0;
+  std::vector<std::string> calls;  // "reseed 42", "next"
 
-  void Reseed(unsigned) override { ++reseeds; }
+  void Reseed(unsigned seed) override { calls.push_back("reseed " + std::to_string(seed)); }
   float Next() override {
+    calls.push_back("next");
     if (!values.empty()) {
       last = values.front();
       values.pop_front();

@@ -16,6 +16,7 @@
 
 #include "engine/scoring.h"
 #include "tests/support/fakes.h"
+#include "tests/support/modal.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
 #include "ui/main/game_controller.h"
@@ -25,24 +26,6 @@ using namespace quintaro::testing;
 
 namespace {
 
-// Polls still waiting for a modal window; a test that leaves one behind has failed.
-QList<QPointer<QTimer>> g_pendingPolls;
-
-// Runs `act` on the next modal window to open, from the event loop that window runs.
-void OnNextModal(std::function<void(QWidget*)> act) {
-  auto* poll = new QTimer;
-  g_pendingPolls << poll;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    act(modal);
-  });
-  poll->start();
-}
-
 struct QuestionSeen {
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::Critical;
@@ -51,7 +34,7 @@ struct QuestionSeen {
 };
 
 void AnswerQuestion(QMessageBox::StandardButton answer, QuestionSeen* seen = nullptr) {
-  OnNextModal([=](QWidget* modal) {
+  AnswerNextModal([=](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     QVERIFY2(box, "expected a question");
     if (seen) {
@@ -66,7 +49,7 @@ void AnswerQuestion(QMessageBox::StandardButton answer, QuestionSeen* seen = nul
 }
 
 void CloseNextModalWithButton(const QString& buttonText, QString* seenName = nullptr) {
-  OnNextModal([=](QWidget* modal) {
+  AnswerNextModal([=](QWidget* modal) {
     if (seenName) *seenName = modal->objectName();
     for (QPushButton* b : modal->findChildren<QPushButton*>())
       if (b->text() == buttonText) return b->click();
@@ -158,13 +141,7 @@ class Form1Test : public QObject {
 
   void cleanup() {
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    bool leftOver = false;
-    for (const QPointer<QTimer>& poll : std::exchange(g_pendingPolls, {}))
-      if (poll && poll->isActive()) {
-        leftOver = true;
-        delete poll.data();
-      }
-    QVERIFY2(!leftOver, "a modal window the test waited for never opened");
+    QVERIFY2(NoModalLeftOver(), "a modal window the test waited for never opened");
     m_window.reset();
   }
 
@@ -283,6 +260,54 @@ class Form1Test : public QObject {
     QCOMPARE(m_store.updates, 1);
   }
 
+  // The menu shows what the store holds now, not what the game last held; closing the
+  // window writes nothing.
+  void menuReloadsTheTable() {
+    m_store.Put(1, "77", "2025/1/1 0:00");
+    QStringList shown;
+    AnswerNextModal([&](QWidget* modal) {
+      for (int i = 0; i < 5; ++i)
+        shown << modal->findChild<QLabel*>(QStringLiteral("lblHighScore%1").arg(i))->text();
+    });
+    c().mnuGameHigh->trigger();
+    QCOMPARE(shown, QStringList({"77  2025/1/1 0:00", "0  ", "0  ", "0  ", "0  "}));
+    QCOMPARE(m_window->controller().table().Rank(1).score, 77);
+    QVERIFY(m_store.writes.empty());
+  }
+
+  // Reset Scores, from the menu or in the window that a finished round opened, empties the
+  // table and the store, the entry this round has just made too.
+  void resetScores_data() {
+    QTest::addColumn<bool>("atTheEndOfARound");
+    QTest::newRow("from the menu") << false;
+    QTest::newRow("at the end of a round") << true;
+  }
+  void resetScores() {
+    QFETCH(bool, atTheEndOfARound);
+    m_store.Put(1, "300", "2020/1/1 0:00");
+    auto pressReset = [](QWidget* modal) {
+      QCOMPARE(modal->objectName(), QStringLiteral("frmHighScores"));
+      QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+    };
+    if (atTheEndOfARound) {
+      for (int i = 0; i < 25; ++i) {
+        Roll(6, 6);
+        if (i == 24) AnswerNextModal(pressReset);
+        Click(c().spots[i / 5][i % 5]);
+      }
+      QCOMPARE(c().statusPanel->text(), QStringLiteral("Game Over!"));
+    } else {
+      AnswerNextModal(pressReset);
+      c().mnuGameHigh->trigger();
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_window->controller().table(), HighScoreTable{});
+    for (int rank = 1; rank <= 5; ++rank) {
+      QCOMPARE(m_store.values["HighScores/Score" + std::to_string(rank)], std::string("0"));
+      QCOMPARE(m_store.values["HighScores/User" + std::to_string(rank)], std::string());
+    }
+  }
+
   void questionsAreAskedAsDesigned_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("text");
@@ -312,7 +337,7 @@ class Form1Test : public QObject {
 
   void newGameRightAfterStartAsks() {
     bool asked = false;
-    OnNextModal([&](QWidget* modal) {
+    AnswerNextModal([&](QWidget* modal) {
       asked = true;
       qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
     });
@@ -346,7 +371,7 @@ class Form1Test : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
     bool asked = false;
-    OnNextModal([&](QWidget* modal) {
+    AnswerNextModal([&](QWidget* modal) {
       asked = true;
       qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click();
     });
@@ -396,7 +421,7 @@ class Form1Test : public QObject {
     m_random.QueueDice(5, 6);
     Click(c().image1);
     bool heldWhileOpen = false;
-    OnNextModal([&](QWidget* modal) {
+    AnswerNextModal([&](QWidget* modal) {
       QTest::qWait(150);  // several pauses' worth
       heldWhileOpen = c().rolled1->isVisible() && !c().rolled2->isVisible() && c().rolledLabel->text().isEmpty();
       for (QPushButton* b : modal->findChildren<QPushButton*>())
@@ -424,7 +449,7 @@ class Form1Test : public QObject {
   void closingEndsTheProgramWhateverIsOpen() {
     m_random.QueueDice(1, 2);
     Click(c().image1);
-    OnNextModal([&](QWidget*) { m_window->close(); });
+    AnswerNextModal([&](QWidget*) { m_window->close(); });
     c().mnuHelpAbout->trigger();  // returns once the close has shut the About window
     QCOMPARE(m_quits, 1);
     QTest::qWait(100);

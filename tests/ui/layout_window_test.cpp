@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "tests/support/fakes.h"
+#include "tests/support/modal.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
 #include "ui/main/game_controller.h"
@@ -75,7 +76,10 @@ class LayoutWindowTest : public QObject {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   }
-  void cleanup() { m_window.reset(); }
+  void cleanup() {
+    QVERIFY(NoModalLeftOver());
+    m_window.reset();
+  }
 
   // The window opens at the design's client size, which is the smallest outer size.
   void opensAtTheMinimumSize() {
@@ -153,9 +157,7 @@ class LayoutWindowTest : public QObject {
     QFETCH(QString, dialog);
     const Form1Controls& c = m_window->controls();
     QString opened;
-    QTimer::singleShot(0, this, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      QVERIFY(modal);
+    AnswerNextModal([&](QWidget* modal) {
       opened = modal->objectName();
       QTest::mouseClick(c.image1, Qt::LeftButton);
       QTest::mouseClick(c.spots[0][0], Qt::LeftButton);

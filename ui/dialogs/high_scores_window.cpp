@@ -59,7 +59,7 @@ QString ShownLine(const HighScoreEntry& entry, const QLabel& label) {
 
 }  // namespace
 
-QDialog* CreateHighScoresWindow(QWidget* parent, HighScoreTable& table, SettingsStore& store) {
+QDialog* CreateHighScoresWindow(QWidget* parent, const HighScoreTable& table) {
   using dialogs::AddButton;
   using dialogs::AddLabel;
 
@@ -85,20 +85,15 @@ QDialog* CreateHighScoresWindow(QWidget* parent, HighScoreTable& table, Settings
   }
 
   QObject::connect(ok, &QPushButton::clicked, window, &QDialog::accept);
-  QObject::connect(reset, &QPushButton::clicked, window, [window, &table, &store] {
-    ResetHighScores(table, store);
-    window->accept();
-  });
+  QObject::connect(reset, &QPushButton::clicked, window,
+                   [window] { window->done(kResetScoresResult); });
   return window;
 }
 
-void ShowHighScores(QWidget* parent, HighScoreTable& table, SettingsStore& store) {
-  CreateHighScoresWindow(parent, table, store)->exec();
-}
-
-void ReloadAndShowHighScores(QWidget* parent, HighScoreTable& table, SettingsStore& store) {
-  LoadHighScores(table, store);
-  ShowHighScores(parent, table, store);
+HighScoresChoice ShowHighScores(QWidget* parent, const HighScoreTable& table) {
+  return CreateHighScoresWindow(parent, table)->exec() == kResetScoresResult
+             ? HighScoresChoice::ResetScores
+             : HighScoresChoice::Close;
 }
 
 }  // namespace quintaro

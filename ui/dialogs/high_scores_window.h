@@ -9,16 +9,20 @@ class QWidget;
 
 namespace quintaro {
 
+// How the player closed the window. Reset Scores is the player's request to empty the table;
+// the window itself writes nothing.
+enum class HighScoresChoice { Close, ResetScores };
+
+// The dialog's result when Reset Scores closed it; OK and the close box are plain closes.
+inline constexpr int kResetScoresResult = 2;
+
 // Builds the window for the table as it stands, not yet shown. Its labels are
-// lblHighScore0 (rank 1, at the top) to lblHighScore4 (rank 5). Reset Scores empties
-// `table` and `store`, so both must outlive the window. It deletes itself when closed.
-QDialog* CreateHighScoresWindow(QWidget* parent, HighScoreTable& table, SettingsStore& store);
+// lblHighScore0 (rank 1, at the top) to lblHighScore4 (rank 5). It deletes itself when
+// closed.
+QDialog* CreateHighScoresWindow(QWidget* parent, const HighScoreTable& table);
 
-// Shows the table modally over `parent` and returns once the player has closed the window.
-void ShowHighScores(QWidget* parent, HighScoreTable& table, SettingsStore& store);
-
-// The menu's way in: the table is read from the store again first, so that the window shows
-// what the store holds now (another copy of the game may have written to it).
-void ReloadAndShowHighScores(QWidget* parent, HighScoreTable& table, SettingsStore& store);
+// Shows the table modally over `parent` and returns once the player has closed the window,
+// with the way it was closed.
+HighScoresChoice ShowHighScores(QWidget* parent, const HighScoreTable& table);
 
 }  // namespace quintaro

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <optional>
 
+#include "engine/services.h"
 #include "form1_controls.h"
 
 namespace quintaro {

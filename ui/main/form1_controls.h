@@ -2,11 +2,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
-#include <functional>
-
-#include "engine/dice.h"
-#include "engine/high_scores.h"
 
 class QAction;
 class QLabel;
@@ -16,17 +11,6 @@ namespace quintaro {
 
 class PictureControl;
 class LineControl;
-
-// What the game window needs from outside: the real ones in the program, fixed ones in tests.
-struct GameServices {
-  RandomSource* random = nullptr;
-  const Clock* clock = nullptr;
-  SettingsStore* store = nullptr;
-  // Each of the two pauses of a roll's reveal.
-  std::chrono::milliseconds revealPause{250};
-  // Ends the program at once; by default closes every window and leaves the event loop.
-  std::function<void()> quit;
-};
 
 // Every control of the game window, by its design name. Indexes run from 0: spots[R-1][C-1]
 // is img<R>_<C>.

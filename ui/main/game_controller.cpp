@@ -9,7 +9,7 @@
 #include <QStatusBar>
 
 #include "controls.h"
-#include "engine/scoring.h"
+#include "engine/dice.h"
 #include "ui/dialogs/about_window.h"
 #include "ui/dialogs/help_window.h"
 #include "ui/dialogs/high_scores_window.h"
@@ -54,7 +54,7 @@ void GameController::StartUp() {
 void GameController::StartNewGame() {
   StopReveal();
   NewGame(m_state);
-  ShowScoreSheet();
+  ShowScoreSheet(ScoreBoard(m_state.board));
   for (int r = 1; r <= kBoardSize; ++r)
     for (int c = 1; c <= kBoardSize; ++c) ShowSpot(r, c);
   m_c.mnuGameRoll->setEnabled(true);
@@ -121,30 +121,37 @@ void GameController::PlaceCommand(int row, int column) {
   m_c.rolledLabel->clear();
   m_c.rolled1->hide();
   m_c.rolled2->hide();
-  ShowScoreSheet();
+  const ScoreSheet sheet = ScoreBoard(m_state.board);
+  ShowScoreSheet(sheet);
+  if (sheet.gameOver) EndRound(sheet.total);
   Q_EMIT ControlsUpdated();
 }
 
-void GameController::ShowScoreSheet() {
-  const ScoreSheet sheet = ScoreBoard(m_state.board);
+void GameController::ShowScoreSheet(const ScoreSheet& sheet) {
   for (int i = 0; i < kBoardSize; ++i)
     ShowLine(m_c.rowLabels[i], m_c.rowMarkers[i], m_c.rowLines[i], sheet.rows[i]);
   for (int i = 0; i < kBoardSize; ++i)
     ShowLine(m_c.columnLabels[i], m_c.columnMarkers[i], m_c.columnLines[i], sheet.columns[i]);
   m_c.total->setText(QString::number(sheet.total));
-  if (!sheet.gameOver) {
-    m_c.statusPanel->setText(kRollTheDice);
-    return;
-  }
+  if (!sheet.gameOver) m_c.statusPanel->setText(kRollTheDice);
+}
+
+void GameController::EndRound(std::int16_t total) {
   m_c.statusPanel->setText(kGameOver);
   m_c.image1->hide();
   m_c.mnuGameRoll->setEnabled(false);
-  // The window opens from the event loop, once the placement that ended the round has
-  // returned to whoever pressed the spot.
-  if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, sheet.total) != 0)
-    QMetaObject::invokeMethod(this, [this] {
-      if (!m_shutDown) RunModal([this] { ShowHighScores(m_window, m_table, *m_services.store); });
-    }, Qt::QueuedConnection);
+  // With all of the above already on screen: the table is decided and saved, and shown
+  // when the total entered it. The window opens from the event loop, once the placement
+  // that ended the round has returned to whoever pressed the spot.
+  if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, total) != 0)
+    QMetaObject::invokeMethod(this, [this] { if (!m_shutDown) ShowTable(); }, Qt::QueuedConnection);
+}
+
+void GameController::ShowTable() {
+  HighScoresChoice choice = HighScoresChoice::Close;
+  RunModal([&] { choice = ShowHighScores(m_window, m_table); });
+  if (choice == HighScoresChoice::ResetScores && !m_shutDown)
+    ResetHighScores(m_table, *m_services.store);
 }
 
 void GameController::NewGameCommand() {
@@ -169,8 +176,9 @@ void GameController::EndProgram() {
 
 void GameController::HighScoresCommand() {
   if (!Accepting()) return;
+  // Another copy of the game may have saved since: the window shows what the store holds.
   LoadHighScores(m_table, *m_services.store);
-  RunModal([this] { ShowHighScores(m_window, m_table, *m_services.store); });
+  ShowTable();
 }
 
 void GameController::HowToPlayCommand() {

@@ -8,6 +8,7 @@
 
 #include "engine/game_state.h"
 #include "engine/high_scores.h"
+#include "engine/scoring.h"
 #include "form1_controls.h"
 
 class QWidget;
@@ -47,7 +48,13 @@ class GameController : public QObject {
   enum class Reveal { None, FirstDie, SecondDie };
 
   void StartNewGame();
-  void ShowScoreSheet();
+  // Puts the sheet's lines, markers, total and prompt on screen; nothing else.
+  void ShowScoreSheet(const ScoreSheet& sheet);
+  // The end of a round, once the full board's sheet is shown: "Game Over!", no more rolls,
+  // the total offered to the table, and the table shown when it entered.
+  void EndRound(std::int16_t total);
+  // The High Scores window over the game; Reset Scores chosen there empties the table.
+  void ShowTable();
   void ShowSpot(int row, int column);
   void AdvanceReveal();
   void StopReveal();

@@ -26,10 +26,17 @@ constexpr double kNewGameGap = 100;
 Place DesignPlace(const design::Rect& rect) { return {rect.left, rect.top}; }
 LineEnds DesignEnds(const design::Segment& line) { return {line.x1, line.y1, line.x2, line.y2}; }
 
+// The design sizes the arrangement is worked out from.
+constexpr double kL0 = design::Spot(1, 1).left;  // origin of the horizontal rule
+constexpr double kT0 = design::Spot(1, 1).top;   // origin of the vertical rule
+constexpr double kLastSpotWidth = design::Spot(1, 5).width;
+constexpr double kSpotWidth = design::Spot(1, 2).width;
+constexpr double kBottomLeftSpotHeight = design::Spot(5, 1).height;
+constexpr double kColumnMarkerWidth = design::ColumnMarker(2).width;
+
 }  // namespace
 
-MainWindowLayout ComputeMainWindowLayout(double outerWidth, double outerHeight,
-                                         const LayoutDesign& d) noexcept {
+MainWindowLayout ComputeMainWindowLayout(double outerWidth, double outerHeight) noexcept {
   MainWindowLayout out;
 
   // A size below the minimum is forced up, and the run raised by that change lays out the
@@ -70,31 +77,31 @@ MainWindowLayout ComputeMainWindowLayout(double outerWidth, double outerHeight,
   out.line1.x2 = w;
 
   // Across: columns 2 to 5 spread over the width right of the anchor.
-  const double s = (w - d.l0) / 6;
+  const double s = (w - kL0) / 6;
   std::array<double, 5> x{};
-  x[0] = d.l0;
-  for (int c = 2; c <= 5; ++c) x[c - 1] = d.l0 + (c - 1) * s - kColumnClosing * (c - 1);
+  x[0] = kL0;
+  for (int c = 2; c <= 5; ++c) x[c - 1] = kL0 + (c - 1) * s - kColumnClosing * (c - 1);
   const double x5 = x[4];
 
   for (int c = 2; c <= 5; ++c) {
     for (int r = 1; r <= 5; ++r) out.spots[r - 1][c - 1].left = x[c - 1];
   }
-  const double rowLabelLeft = d.l0 + 5 * s - kRowLabelsBack;
+  const double rowLabelLeft = kL0 + 5 * s - kRowLabelsBack;
   for (auto& label : out.rowLabels) label.left = rowLabelLeft;
   out.total.left = rowLabelLeft;
-  for (auto& marker : out.rowMarkers) marker.left = x5 + d.lastSpotWidth - kMarkerOverlap;
+  for (auto& marker : out.rowMarkers) marker.left = x5 + kLastSpotWidth - kMarkerOverlap;
   for (auto& line : out.rowLines) line.x1 = x5;
   for (int c = 2; c <= 5; ++c) {
-    const double middle = x[c - 1] + d.spotWidth / 2;
+    const double middle = x[c - 1] + kSpotWidth / 2;
     out.columnLines[c - 1].x1 = middle;
     out.columnLines[c - 1].x2 = middle;
-    out.columnMarkers[c - 1].left = middle - d.columnMarkerWidth / 2;
+    out.columnMarkers[c - 1].left = middle - kColumnMarkerWidth / 2;
     out.columnLabels[c - 1].left = x[c - 1];
   }
   // Flush right with column 5 once the window is wide enough, never nearer than the gap
   // to the roll picture.
-  const double flushRight = x5 + d.lastSpotWidth - d.newGameWidth;
-  const double besideRoll = d.image1Left + d.image1Width + kNewGameGap;
+  const double flushRight = x5 + kLastSpotWidth - design::kNewGame.width;
+  const double besideRoll = design::kImage1.left + design::kImage1.width + kNewGameGap;
   out.newGame.left = besideRoll < flushRight ? flushRight : besideRoll;
 
   // Down: rows 2 to 5 spread over the height above Line1 (all of it, not less the anchor's
@@ -109,21 +116,21 @@ MainWindowLayout ComputeMainWindowLayout(double outerWidth, double outerHeight,
   out.rolled2.top = h - kRolledAbove;
   out.rolledLabel.top = h - kRolledAbove;
 
-  double y5 = d.t0;
+  double y5 = kT0;
   for (int r = 2; r <= 5; ++r) {
-    const double y = d.t0 + (r - 1) * m - kRowClosing * (r - 1);
+    const double y = kT0 + (r - 1) * m - kRowClosing * (r - 1);
     for (auto& spot : out.spots[r - 1]) spot.top = y;
-    const double middle = y + d.rowEndSpotHeight[r - 1] / 2;
+    const double middle = y + design::Spot(r, 5).height / 2;
     out.rowLines[r - 1].y1 = middle;
     out.rowLines[r - 1].y2 = middle;
     out.rowMarkers[r - 1].top = y;
     out.rowLabels[r - 1].top = y + (r == 5 ? kLastRowLabelDrop : kRowLabelDrop);
     y5 = y;
   }
-  const double belowBoard = d.t0 + 5 * m;
+  const double belowBoard = kT0 + 5 * m;
   for (auto& label : out.columnLabels) label.top = belowBoard + kColumnLabelDrop;
   out.total.top = belowBoard;
-  for (auto& marker : out.columnMarkers) marker.top = y5 + d.bottomLeftSpotHeight - kMarkerOverlap;
+  for (auto& marker : out.columnMarkers) marker.top = y5 + kBottomLeftSpotHeight - kMarkerOverlap;
   for (auto& line : out.columnLines) line.y1 = y5;
 
   return out;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the game window puts its controls at a given outer size. Plain arithmetic with no
-// window behind it: the window feeds in its outer size and what its controls report, and
-// applies the result. Nothing here rounds; positions become pixels in one place, in the
+// window behind it: the window feeds in its outer size, the sizes come from the design, and
+// the window applies the result. Nothing here rounds; positions become pixels in one place, in the
 // window.
 //
 // The window does not call this while it is minimised, so a minimised window keeps the
@@ -27,24 +27,6 @@ struct LineEnds {
   double x2 = 0;
   double y2 = 0;
   bool operator==(const LineEnds&) const = default;
-};
-
-// The design values the arrangement reads from controls. The window passes what its
-// controls report; the defaults are the design's own.
-struct LayoutDesign {
-  double l0 = design::Spot(1, 1).left;  // left of img1_1, origin of the horizontal rule
-  double t0 = design::Spot(1, 1).top;   // top of img1_1, origin of the vertical rule
-  double lastSpotWidth = design::Spot(1, 5).width;  // img1_5
-  double spotWidth = design::Spot(1, 2).width;      // img1_2
-  // Height of img<R>_5, indexed R - 1; row 1 never moves, so its entry is not read.
-  std::array<double, 5> rowEndSpotHeight{design::Spot(1, 5).height, design::Spot(2, 5).height,
-                                         design::Spot(3, 5).height, design::Spot(4, 5).height,
-                                         design::Spot(5, 5).height};
-  double bottomLeftSpotHeight = design::Spot(5, 1).height;    // img5_1
-  double columnMarkerWidth = design::ColumnMarker(2).width;  // img_col2
-  double newGameWidth = design::kNewGame.width;
-  double image1Left = design::kImage1.left;
-  double image1Width = design::kImage1.width;
 };
 
 struct MainWindowLayout {
@@ -87,8 +69,7 @@ struct MainWindowLayout {
 // included). Row 1 and column 1, the line ends that are never recomputed and the lefts of
 // the bottom band keep their design values. A width of 6269 or less is laid out as 6270
 // and a height of 8114 or less as 8115, the sizes the window is then forced to.
-MainWindowLayout ComputeMainWindowLayout(double outerWidth, double outerHeight,
-                                         const LayoutDesign& design = {}) noexcept;
+MainWindowLayout ComputeMainWindowLayout(double outerWidth, double outerHeight) noexcept;
 
 // The window measures its client area (below the menu bar, status bar included); the
 // arrangement is defined on the outer size. A fixed allowance rather than the frame the

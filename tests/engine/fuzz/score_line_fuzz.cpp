@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/hand.h"
-#include "hand_oracle.h"
+#include "tests/engine/hand_oracle.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int16_t points = quintaro::ScoreLine(line);
   Check(points == quintaro::testing::OracleScore(line));
   Check(points == quintaro::PointsOf(quintaro::ClassifyLine(line)));
-  Check(quintaro::IsSmallStraight(line) ==
-        (quintaro::HasRunUpFromLowest(line) || quintaro::HasRunDownFromHighest(line)));
+  const quintaro::LineCounts counts = quintaro::CountLine(line);
+  Check(quintaro::IsSmallStraight(counts) ==
+        (quintaro::HasRunUpFromLowest(counts) || quintaro::HasRunDownFromHighest(counts)));
   Line order = line;
   std::sort(order.begin(), order.end());
   do {
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       raw[i] = static_cast<std::int16_t>(data[5 + 2 * i] | (data[6 + 2 * i] << 8));
     Check(IsPoints(quintaro::ScoreLine(raw)));
     int counted = 0;
-    for (std::int16_t v = 2; v <= 12; ++v) counted += quintaro::CountValue(v, raw);
+    for (const int n : quintaro::CountLine(raw).ofValue) counted += n;
     Check(counted <= 5);
   }
   return 0;

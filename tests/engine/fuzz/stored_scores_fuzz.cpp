@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/high_scores.h"
-#include "tests/support/memory_store.h"
+#include "tests/support/fakes.h"
 
 namespace {
 
@@ -54,11 +54,6 @@ std::string Key(int read) {
   return read < kHighScoreRanks ? "HighScores/Score" + std::to_string(read + 1)
                                 : "HighScores/User" + std::to_string(read - 4);
 }
-
-class FixedClock final : public Clock {
- public:
-  LocalDateTime Now() const override { return {2024, 3, 7, 9, 5, 42}; }
-};
 
 }  // namespace
 
@@ -113,10 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (total > expected.Rank(r).score) rank = r;
   if (rank != 0) {
     for (int r = kHighScoreRanks; r > rank; --r) expected.entries[r - 1] = expected.entries[r - 2];
-    expected.entries[rank - 1] = {total, FormatStamp(FixedClock{}.Now())};
+    expected.entries[rank - 1] = {total, FormatStamp(testing::FixedClock{}.Now())};
   }
   table = before;
-  Check(RecordRoundScore(table, store, FixedClock{}, total) == rank);
+  Check(RecordRoundScore(table, store, testing::FixedClock{}, total) == rank);
   Check(table == expected);
   Check(store.depth == 0 && store.readDepth == 0);
 

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// Answering a window that runs its own modal loop: the test arms an answer, then runs the
+// command that opens the window; the answer runs from inside that window's exec().
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <utility>
+
+namespace quintaro::testing {
+
+namespace detail {
+// Answers still waiting for their window.
+inline QList<QPointer<QTimer>> g_pendingAnswers;
+}  // namespace detail
+
+// Runs `answer` on the next modal window to open, once it is on screen. If the window is
+// still open when `answer` returns (it only looked, or a check in it failed), it is closed,
+// so that no test can hang on it.
+inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
+  auto* poll = new QTimer;
+  detail::g_pendingAnswers << poll;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(modal);
+    if (!modal || !modal->isVisible()) return;
+    if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+      dialog->done(QDialog::Rejected);
+    else
+      modal->close();
+  });
+  poll->start();
+}
+
+// For a test's cleanup(): true when every armed answer found its window and no modal window
+// is left open. Answers still waiting are dropped, so that the next test starts clean.
+inline bool NoModalLeftOver() {
+  bool clean = QApplication::activeModalWidget() == nullptr;
+  for (const QPointer<QTimer>& poll : std::exchange(detail::g_pendingAnswers, {})) {
+    if (poll && poll->isActive()) {
+      clean = false;
+      delete poll.data();
+    }
+  }
+  return clean;
+}
+
+}  // namespace quintaro::testing
