@@ -5,7 +5,10 @@
 Starts its own session bus, accessibility bus and X server, runs the real game on them,
 checks what the accessibility tree says, and then plays a whole game, opens the High Scores
 window from the menu and answers the New Game question using nothing but accessible
-actions, reading every result back from the tree. Everything it starts is stopped at the
+actions, reading every result back from the tree. One turn is played with the keyboard
+alone (Space, the arrows), checking where the focus goes and the focus, name, showing and
+notification events a reader hears; every menu entry that opens a window must answer
+within a second. Everything it starts is stopped at the
 end, whatever happened.
 
 Usage: play_through_atspi.py GAME_EXECUTABLE [--show-tree]
