@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -29,6 +30,9 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Under a file size limit (ulimit -f) a write past it must fail, not end the game: the
+  // score store then keeps the score waiting instead.
+  std::signal(SIGXFSZ, SIG_IGN);
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);

@@ -75,22 +75,23 @@ void SaveHighScores(const HighScoreTable& table, SettingsStore& store) {
     Write(store, StampKey(rank), table.Rank(rank).stamp);
 }
 
+int OfferScore(HighScoreTable& table, HighScoreEntry entry) {
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
+    if (entry.score > table.Rank(rank).score) {
+      for (int below = kHighScoreRanks; below > rank; --below)
+        table.entries[below - 1] = std::move(table.entries[below - 2]);
+      table.entries[rank - 1] = std::move(entry);
+      return rank;
+    }
+  }
+  return 0;
+}
+
 int RecordRoundScore(HighScoreTable& table, SettingsStore& store, const Clock& clock,
                      std::int16_t total) {
   const StoreUpdate update(store);
   LoadHighScores(table, store);
-  int entered = 0;
-  for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
-    if (total > table.Rank(rank).score) {
-      entered = rank;
-      break;
-    }
-  }
-  if (entered != 0) {
-    for (int rank = kHighScoreRanks; rank > entered; --rank)
-      table.entries[rank - 1] = std::move(table.entries[rank - 2]);
-    table.entries[entered - 1] = HighScoreEntry{total, FormatStamp(clock.Now())};
-  }
+  const int entered = OfferScore(table, HighScoreEntry{total, FormatStamp(clock.Now())});
   SaveHighScores(table, store);
   return entered;
 }

@@ -41,6 +41,9 @@ std::string FormatStamp(const LocalDateTime& when);
 std::optional<std::int16_t> ParseStoredScore(std::string_view text);
 
 void LoadHighScores(HighScoreTable& table, SettingsStore& store);
+// Enters a score at the first rank whose score is lower, moving the ranks below it down one
+// and dropping the last. Returns the rank, or 0 when the score does not enter.
+int OfferScore(HighScoreTable& table, HighScoreEntry entry);
 void SaveHighScores(const HighScoreTable& table, SettingsStore& store);
 
 // Offers a finished round's total. The decision is taken on the table as it stands in the

@@ -39,6 +39,8 @@ class HighScoresWindowTest : public QObject {
   void bestFirst();
   void line_data();
   void line();
+  void scoreStaysAtTheStart_data();
+  void scoreStaysAtTheStart();
   void longStamp_data();
   void longStamp();
   void closing_data();
@@ -76,6 +78,10 @@ void HighScoresWindowTest::line_data() {
   QTest::newRow("tab and nul") << 40 << QByteArray("a\tb\0c", 5) << "40  a b c";
   QTest::newRow("line separator") << 40 << QByteArray("a\u2028b") << "40  a b";
   QTest::newRow("direction override") << 7 << QByteArray("\u202Eabc") << "7  abc";
+  QTest::newRow("right-to-left mark") << 235 << QByteArray("\u200F2024/3/7 9:05")
+                                      << "235  \u2066\u200F2024/3/7 9:05\u2069";
+  QTest::newRow("right-to-left letters") << 235 << QByteArray("\u05D0\u05D1 9:05")
+                                         << "235  \u2066\u05D0\u05D1 9:05\u2069";
   QTest::newRow("utf-8") << 90 << QByteArray("2024/3/7 9:05 \xc3\xa9t\xc3\xa9")
                          << "90  2024/3/7 9:05 \u00e9t\u00e9";
 }
@@ -93,6 +99,28 @@ void HighScoresWindowTest::line() {
   QCOMPARE(label->textFormat(), Qt::PlainText);
   QCOMPARE(label->accessibleName(), shown);
   QCOMPARE(label->accessibleDescription(), QStringLiteral("Rank 3"));
+}
+
+void HighScoresWindowTest::scoreStaysAtTheStart_data() {
+  QTest::addColumn<QByteArray>("stamp");
+  QTest::newRow("right-to-left mark") << QByteArray("\u200F2024/3/7 9:05");
+  QTest::newRow("Hebrew") << QByteArray("\u05D0\u05D1\u05D2 2024/3/7 9:05");
+  QTest::newRow("Arabic") << QByteArray("\u0627\u0644 9:05");
+}
+
+// No stamp moves the score: as drawn, the start of the line is the same as with no stamp.
+void HighScoresWindowTest::scoreStaysAtTheStart() {
+  QFETCH(QByteArray, stamp);
+  const auto start = [](const std::string& text) {
+    HighScoreTable table;
+    table.entries[0] = {235, text};
+    std::unique_ptr<QDialog> dialog(CreateHighScoresWindow(nullptr, table));
+    dialog->show();
+    QLabel* label = Line(*dialog, 0);
+    const int width = label->fontMetrics().horizontalAdvance(QStringLiteral("235 "));
+    return label->grab().toImage().copy(0, 0, width, label->height());
+  };
+  QCOMPARE(start(stamp.toStdString()), start(""));
 }
 
 void HighScoresWindowTest::longStamp_data() {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -20,17 +21,33 @@ namespace quintaro::testing {
 
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& arguments) {
+  // With `environment` given, the child gets that and the sanitizers' options; with
+  // `errorFile`, its standard error goes there.
+  explicit ChildProcess(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>* environment = nullptr,
+                        const std::string& errorFile = {}) {
     int input[2], output[2];
     if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    std::vector<char*> argv;
+    if (!errorFile.empty())
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv, envp;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    if (environment) {
+      for (const std::string& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
+      // The sanitizers' settings (suppressions, leak checking) still reach the child.
+      for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).find("SAN_OPTIONS=") != std::string_view::npos) envp.push_back(*entry);
+      envp.push_back(nullptr);
+    }
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(),
+                    environment ? envp.data() : environ) != 0)
+      m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(output[1]);
@@ -49,11 +66,20 @@ class ChildProcess {
   }
 
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
   void Send(char byte) {
     if (m_input >= 0 && ::write(m_input, &byte, 1) != 1) {}
   }
-  void Kill() {
-    if (m_pid > 0 && !m_reaped) ::kill(m_pid, SIGKILL);
+  void Kill() { Signal(SIGKILL); }
+  void Signal(int signal) {
+    if (m_pid > 0 && !m_reaped) ::kill(m_pid, signal);
+  }
+  // Whether it has not ended yet; reaps it when it has.
+  bool Running() {
+    if (m_pid <= 0 || m_reaped) return false;
+    if (::waitpid(m_pid, &m_status, WNOHANG) != m_pid) return true;
+    m_reaped = true;
+    return false;
   }
   // The raw wait status.
   int Wait() {

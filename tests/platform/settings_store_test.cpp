@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -60,7 +62,7 @@ TEST_F(StoreTest, TablesComeBackExactly) {
       "  spaced  ",         "key=value; # not a comment", "\"quoted\" \\ back",
       "@Variant(not one)",  "@ByteArray(x)",
       "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xb2",  // accents, a check mark, a die
-      std::string(1 << 20, 'm'),
+      std::string(256 << 10, 'm'),  // well within the 1 MiB a file may hold
   };
   for (std::size_t first = 0; first < stamps.size(); first += 5) {
     HighScoreTable table;
@@ -184,10 +186,11 @@ TEST_F(StoreTest, LockOfACopyThatDiedIsTakenOver) {
   EXPECT_FALSE(QFile::exists(store.LockFileName()));
 }
 
-// A copy that hangs while it holds the lock holds the game up for a few seconds at most;
-// then its lock counts as stale and the score is saved. The bound is wide: it tells a wait
-// of seconds from one that never ends, and times nothing finer.
-TEST_F(StoreTest, HungCopyDoesNotHoldTheGameForever) {
+// A copy that hangs while it holds the lock holds the game up for a second at most and is
+// never saved over: the score waits beside the table, and is saved once the lock is free.
+TEST_F(StoreTest, HungCopyHoldsTheGameASecondAndTheScoreWaits) {
+  SaveThrough(File(), HighScoreTable{});
+  const QByteArray bytes = testing::FileBytes(File());
   ChildProcess holder({QUINTARO_STORE_HELPER, "hold-lock", FileArg()});
   std::string line;
   ASSERT_TRUE(holder.ReadLine(&line));
@@ -195,7 +198,25 @@ TEST_F(StoreTest, HungCopyDoesNotHoldTheGameForever) {
   HighScoreTable table;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, 300), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(testing::FileBytes(File()), bytes);
+  EXPECT_FALSE(store.SaveWaiting(std::chrono::milliseconds(0)));
+  EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));  // seen while it waits
+
+  // Once the lock is free, the store's own timer saves it, with no call from the game.
+  holder.Kill();
+  holder.Wait();
+  const auto entries = [this] { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); };
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (entries() == QStringList{QStringLiteral("QTR.ini")}) loop.quit();
+  });
+  poll.start(20);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(entries(), QStringList{QStringLiteral("QTR.ini")});
+  EXPECT_NE(testing::FileBytes(File()), bytes);
   EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));
 }
 

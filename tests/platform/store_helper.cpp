@@ -7,10 +7,14 @@
 //   store_helper hold-lock <file>
 //   store_helper full-tmpfs <dir> | readonly-tmpfs <dir>       (exit 77: not possible here)
 //   store_helper file-size-limit <dir> | no-permission <dir>
+//   store_helper play <file, or - for the user's own> <total>
+//   store_helper hold-update <file> <total>
+//   store_helper where <uid to become, or -> (reports the user's file)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +92,58 @@ int HoldLock(const QString& file) {
   for (;;) ::pause();
 }
 
+std::string Describe(const HighScoreTable& table) {
+  std::string text;
+  for (const HighScoreEntry& entry : table.entries)
+    text += std::to_string(entry.score) + "/" + std::to_string(entry.stamp.size()) + " ";
+  return text;
+}
+
+// One session of the game: the table loaded at start-up, one round recorded, the end of the
+// program (where the store tries once more to save what waits).
+int Play(const QString& file, std::int16_t total) {
+  {
+    std::unique_ptr<QSettingsStore> store =
+        file == QStringLiteral("-") ? std::make_unique<QSettingsStore>()
+                                    : std::make_unique<QSettingsStore>(file);
+    HighScoreTable table;
+    LoadHighScores(table, *store);
+    Report("loaded " + Describe(table));
+    Report("rank " + std::to_string(RecordRoundScore(table, *store, FixedClock{}, total)));
+  }
+  Report("ended");
+  return 0;
+}
+
+// A copy of the game that has read the table and written its score, and stops just before it
+// puts the table in place, until told to go on.
+int HoldUpdate(const QString& file, std::int16_t total) {
+  QSettingsStore store(file);
+  HighScoreTable table;
+  {
+    const StoreUpdate update(store);
+    LoadHighScores(table, store);
+    OfferScore(table, HighScoreEntry{total, "held"});
+    SaveHighScores(table, store);
+    Report("ready");
+    char go = 0;
+    if (::read(STDIN_FILENO, &go, 1) != 1) return Fail("no signal to go on");
+  }
+  Report("ended");
+  return 0;
+}
+
+int Where(const std::string& uid) {
+  if (uid != "-" && ::setuid(static_cast<uid_t>(std::stoul(uid))) != 0) return Fail("setuid");
+  QSettingsStore store;
+  if (store.FileName().isEmpty()) {  // the game plays on, and says why nothing is kept
+    HighScoreTable table;
+    LoadHighScores(table, store);
+  }
+  Report("file " + store.FileName().toStdString());
+  return 0;
+}
+
 // A mount namespace of this process alone, so that its file systems vanish with it; a user
 // namespace as well when not root.
 bool EnterPrivateMounts() {
@@ -131,12 +187,6 @@ bool NoLitter(const QString& dir) {
       .isEmpty();
 }
 
-std::string Describe(const HighScoreTable& table) {
-  std::string text;
-  for (const HighScoreEntry& entry : table.entries)
-    text += std::to_string(entry.score) + "/" + std::to_string(entry.stamp.size()) + " ";
-  return text;
-}
 
 // Grows the filler until the file system refuses another byte.
 void FillUp(const QString& filler) {
@@ -212,7 +262,6 @@ int ReadOnlyTmpfs(const QString& dir) {
 // Between two of them a second store in this same process saves a score of its own, which
 // the first store must never put back a stale table over.
 int FileSizeLimit(const QString& dir) {
-  std::signal(SIGXFSZ, SIG_IGN);
   const QString file = dir + QStringLiteral("/QTR.ini");
   HighScoreTable stored = LongStampTable(20);
   SaveThrough(file, stored);
@@ -308,6 +357,8 @@ int NoPermission(const QString& dir) {
 
 int main(int argc, char** argv) {
   using namespace quintaro::testing;
+  // As the game does: past a file size limit a write fails instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QCoreApplication app(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) return 2;
@@ -323,5 +374,9 @@ int main(int argc, char** argv) {
   if (mode == "readonly-tmpfs") return ReadOnlyTmpfs(path);
   if (mode == "file-size-limit") return FileSizeLimit(path);
   if (mode == "no-permission") return NoPermission(path);
+  if (mode == "play" && args.size() == 3) return Play(path, static_cast<std::int16_t>(std::stoi(args[2])));
+  if (mode == "hold-update" && args.size() == 3)
+    return HoldUpdate(path, static_cast<std::int16_t>(std::stoi(args[2])));
+  if (mode == "where") return Where(args[1]);
   return 2;
 }

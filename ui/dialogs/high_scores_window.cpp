@@ -52,7 +52,16 @@ QString OneLine(const std::string& stamp, bool* cut) {
 
 QString ShownLine(const HighScoreEntry& entry, const QLabel& label) {
   bool cut = false;
-  QString line = QString::number(entry.score) + QStringLiteral("  ") + OneLine(entry.stamp, &cut);
+  QString stamp = OneLine(entry.stamp, &cut);
+  // A label lays its text out right to left when the first strong character is, which would
+  // put the score at the right end: a stamp with right-to-left text is isolated, so the line
+  // stays left to right whatever the stamp holds.
+  const QList<uint> characters = stamp.toUcs4();
+  if (std::any_of(characters.begin(), characters.end(), [](uint c) {
+        return QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL;
+      }))
+    stamp = QChar(0x2066) + stamp + QChar(0x2069);  // left-to-right isolate ... pop
+  QString line = QString::number(entry.score) + QStringLiteral("  ") + stamp;
   if (cut) line.append(QChar(0x2026));
   return QFontMetrics(label.font()).elidedText(line, Qt::ElideRight, label.contentsRect().width());
 }
