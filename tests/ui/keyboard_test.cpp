@@ -204,6 +204,19 @@ class KeyboardTest : public QObject {
     QCOMPARE(m_quits, 0);
   }
 
+  // A new game confirmed while the roll rolled from the roll picture is still being shown
+  // gives the focus back to the roll picture.
+  void newGameDuringTheRevealRefocusesTheRollPicture() {
+    m_random.QueueDice(2, 2);
+    KeyOnly(Qt::Key_Space);
+    QVERIFY(m_window->controller().isRevealing());
+    QCOMPARE(Focused(), m_window->centralWidget());
+    AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+    KeyOnly(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(WaitForAnswers());
+    QCOMPARE(FocusedName(), QStringLiteral("Image1"));
+  }
+
   // Space on a spot before a roll, or during the reveal, is refused like a click.
   void keysFollowTheClickRules() {
     Focus(QStringLiteral("img2_2"));

@@ -66,7 +66,12 @@ void KeyboardPlay::AfterUpdate() {
   if (!m_focusWaitsForRoll || m_controller.isRevealing()) return;
   m_focusWaitsForRoll = false;
   // Only while the focus still waits where it was put: the player may have moved it.
-  if (QApplication::focusWidget() != m_client || m_controller.state().roll == 0) return;
+  if (m_client->window()->focusWidget() != m_client) return;
+  if (m_controller.state().roll == 0) {
+    // The roll went with a new game before it was shown: back to the roll picture.
+    if (m_c.image1->isVisible()) m_c.image1->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   PictureControl* target = m_lastSpot;
   for (int r = 1; r <= 5 && !target; ++r)
     for (int c = 1; c <= 5 && !target; ++c)
