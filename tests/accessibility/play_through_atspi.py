@@ -5,7 +5,10 @@
 Starts its own session bus, accessibility bus and X server, runs the real game on them,
 checks what the accessibility tree says, and then plays a whole game, opens the High Scores
 window from the menu and answers the New Game question using nothing but accessible
-actions, reading every result back from the tree. Everything it starts is stopped at the
+actions, reading every result back from the tree. One turn is played with the keyboard
+alone (Space, the arrows), checking where the focus goes and the focus, name, showing and
+notification events a reader hears; every menu entry that opens a window must answer
+within a second. Everything it starts is stopped at the
 end, whatever happened.
 
 Usage: play_through_atspi.py GAME_EXECUTABLE [--show-tree]
@@ -30,10 +33,9 @@ SKIP = 77
 # loaded machine may take seconds to start three servers and a Qt program.
 APP_TIMEOUT = 20.0
 # The whole run; CTest's own timeout is above this so that our cleanup always gets to run.
-OVERALL_TIMEOUT = 50
+OVERALL_TIMEOUT = 80
 # How long a single call on the accessibility bus may take before it counts as unanswered.
 CALL_TIMEOUT_MS = 10000
-HELD_REPLY_TIMEOUT_MS = 1500
 
 # A table on disk before the game starts, so the High Scores window has a line to read.
 SEEDED_SCORE = "235"
@@ -126,36 +128,80 @@ def action_names(node):
                 for i in range(Atspi.Action.get_n_actions(node))]
 
 
-def press(node, what, action="Press", may_hold_reply=False):
+def press(node, what, action="Press", within_ms=None):
     """Does an accessible action as a screen reader does, and insists on a prompt answer.
 
-    Qt answers an action only once the code behind it has returned. A command that runs a
-    modal window inside that code holds the answer until the window is closed, and the
-    screen reader waits in vain. The game's own controls must not do that; a menu entry
-    does (that is Qt's own menu item), so there a missing answer is accepted and what
-    counts is what opens.
+    Qt answers an action only once the code behind it has returned. A command that ran a
+    modal window inside that code would hold the answer until the window was closed, and
+    the screen reader would wait in vain; the game opens its windows from its event loop
+    instead, so every action answers at once. Returns the seconds the answer took.
     """
     from gi.repository import Atspi, GLib
     names = action_names(node)
     if action not in names:
         raise Fault(f"{what} offers no {action!r} action (it offers {names})")
-    if may_hold_reply:
-        Atspi.set_timeout(HELD_REPLY_TIMEOUT_MS, HELD_REPLY_TIMEOUT_MS)
+    limit = within_ms or CALL_TIMEOUT_MS
+    Atspi.set_timeout(limit, limit)
+    started = time.monotonic()
     try:
         done = Atspi.Action.do_action(node, names.index(action))
     except GLib.Error as error:
-        unanswered = "Did not receive a reply" in error.message
-        if may_hold_reply and unanswered:
-            return
-        if unanswered:
+        if "Did not receive a reply" in error.message:
             raise Fault(f"the {action!r} action of {what} got no answer within "
-                        f"{CALL_TIMEOUT_MS // 1000} s: the action must return before the "
-                        "command it starts runs a modal window")
+                        f"{limit / 1000:g} s: the action must return before the command it "
+                        "starts runs a modal window")
         raise Fault(f"the {action!r} action of {what} failed: {error.message}")
     finally:
         Atspi.set_timeout(CALL_TIMEOUT_MS, CALL_TIMEOUT_MS)
+    took = time.monotonic() - started
     if not done:
         raise Fault(f"{what}: the {action!r} action was refused")
+    if within_ms is not None and took * 1000 > within_ms:
+        raise Fault(f"the {action!r} action of {what} took {took:.2f} s to answer")
+    return took
+
+
+# X keysyms of the keys a keyboard player uses.
+KEYSYMS = {"space": 0x20, "Tab": 0xFF09, "Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53,
+           "Down": 0xFF54, "Return": 0xFF0D}
+
+
+def key(name):
+    """Presses and releases a key on the X server, as the keyboard would."""
+    from gi.repository import Atspi
+    if not Atspi.generate_keyboard_event(KEYSYMS[name], None, Atspi.KeySynthType.SYM):
+        raise Fault(f"the {name} key could not be pressed")
+
+
+class Events:
+    """The events the game sends over the bus, as a caching screen reader hears them."""
+
+    KINDS = ("object:state-changed:focused", "object:state-changed:showing",
+             "object:property-change:accessible-name",
+             "object:property-change:accessible-description", "object:children-changed")
+
+    def __init__(self, Atspi):
+        self.Atspi = Atspi
+        self.seen = []  # (type, detail1, role, name read when heard)
+        self.listener = Atspi.EventListener.new(self._heard)
+        for kind in self.KINDS:
+            self.listener.register(kind)
+
+    def _heard(self, event):
+        try:
+            role, name = event.source.get_role(), event.source.get_name()
+        except Exception:  # the source went away before it could be read
+            role, name = None, None
+        self.seen.append((event.type, event.detail1, role, name))
+
+    def clear(self):
+        self.seen = []
+
+    def any(self, kind, role=None, pattern=None, detail1=None):
+        return [e for e in self.seen if e[0].startswith(kind)
+                and (role is None or e[2] == role)
+                and (detail1 is None or e[1] == detail1)
+                and (pattern is None or re.fullmatch(pattern, e[3] or ""))]
 
 
 def showing(Atspi, node):
@@ -218,14 +264,27 @@ class Game:
                            f'push button "{name}"')
 
         self.status_label = labelled("Status")
-        self.total_label = labelled("Total")
         self.roll_label = labelled("Roll")
-        self.points = {(kind, n): labelled(f"{kind} {n} points")
-                       for kind in ("Row", "Column") for n in range(1, 6)}
-        self.roll_picture = button("Roll")
         self.new_game_picture = button("New Game")
         self.menu_bar = the_one([n for n in nodes if n.get_role() == Role.MENU_BAR], "menu bar")
-        self.dice = None  # nameless until the first roll
+        status_bar = the_one([n for n in nodes if n.get_role() == Role.STATUS_BAR], "status bar")
+        self.status_bar = status_bar
+        self.announcer = the_one(tree.find(role=Role.NOTIFICATION, root=status_bar),
+                                 "notification in the status bar")
+        self.events = Events(Atspi)
+
+    def named(self, pattern, role=None):
+        """The one showing control whose name matches; looked up afresh, because a control
+        that comes into view is offered to readers as a new object."""
+        found = [n for n in self.tree.find(pattern=pattern, role=role, root=self.frame)
+                 if self.showing(n)]
+        return the_one(found, f"showing control named like {pattern!r}")
+
+    def roll_picture(self):
+        return self.named("Roll", role=self.Atspi.Role.PUSH_BUTTON)
+
+    def total(self):
+        return int(re.fullmatch(r"Total (\d+)", self.named(r"Total \d+").get_name()).group(1))
 
     def wait_for(self, what, probe):
         return wait_for(what, probe, procs=self.procs)
@@ -254,37 +313,39 @@ class Game:
             check(action_names(spot) == ["Press"],
                   f"{what} offers the actions {action_names(spot)}, not just Press")
             states = spot.get_state_set()
-            check(not states.contains(Atspi.StateType.FOCUSABLE),
-                  f"{what} can take the keyboard focus")
+            check(states.contains(Atspi.StateType.FOCUSABLE),
+                  f"{what} cannot take the keyboard focus")
             check(states.contains(Atspi.StateType.SHOWING), f"{what} is not showing")
-        for name, picture in (("Roll", self.roll_picture), ("New Game", self.new_game_picture)):
+        for name, picture in (("Roll", self.roll_picture()), ("New Game", self.new_game_picture)):
             check(action_names(picture) == ["Press"],
                   f'"{name}" offers the actions {action_names(picture)}, not just Press')
-            check(not picture.get_state_set().contains(Atspi.StateType.FOCUSABLE),
-                  f'"{name}" can take the keyboard focus')
+            check(picture.get_state_set().contains(Atspi.StateType.FOCUSABLE),
+                  f'"{name}" cannot take the keyboard focus')
             check(self.showing(picture), f'"{name}" is not showing')
-        check(self.total_label.get_name() == "0",
-              f"the total reads {self.total_label.get_name()!r}, not '0'")
+        check(self.total() == 0, f"the total reads {self.total()}, not 0")
         check(self.status() == "Roll The Dice",
               f"the status reads {self.status()!r}, not 'Roll The Dice'")
         check(not self.roll_label.get_name(),
               f"the roll label reads {self.roll_label.get_name()!r} before a roll")
-        for (kind, n), label in self.points.items():
-            check(not self.showing(label), f"{kind.lower()} {n} points are showing on an empty board")
+        # Nothing stale: the hidden line labels say nothing (not the design's "55"), and the
+        # drawn lines are not offered as nameless objects.
+        nodes = self.tree.nodes(self.frame)
+        stale = [n.get_name() for n in nodes if re.fullmatch(r"(Row|Column) \d points.*|55|222", n.get_name() or "")]
+        check(not stale, f"an empty board offers {stale}")
+        fillers = [n for n in nodes if n.get_role() == Atspi.Role.FILLER and not n.get_name()
+                   and n.get_child_count() == 0]
+        check(not fillers, f"{len(fillers)} nameless empty fillers are offered (the drawn lines?)")
 
     def roll(self):
         """Presses "Roll" and reads the roll once it is shown; returns (die1, die2, roll)."""
-        press(self.roll_picture, '"Roll"')
+        press(self.roll_picture(), '"Roll"')
+        return self.read_roll()
 
+    def read_roll(self):
         def revealed():
             if self.status() != self.ROLL_PROMPT:
                 return None
-            if self.dice is None:
-                self.dice = [the_one(self.tree.find(pattern=rf"{which} die: [1-6]", root=self.frame),
-                                     f"{which.lower()} die") for which in ("First", "Second")]
-            if not all(self.showing(d) for d in self.dice):
-                return None
-            return [d.get_name() for d in self.dice]
+            return [self.named(rf"{which} die: [1-6]").get_name() for which in ("First", "Second")]
 
         names = self.wait_for("the roll to be shown (status text and both dice)", revealed)
         dice = []
@@ -297,7 +358,8 @@ class Game:
         check(match, f"the roll label reads {rolled!r}, not '= N'")
         roll = int(match.group(1))
         check(roll == sum(dice), f"the roll label reads {rolled!r} but the dice read {dice}")
-        check(not self.showing(self.roll_picture),
+        check(not self.tree.find(name="Roll", role=self.Atspi.Role.PUSH_BUTTON, root=self.frame)
+              or not self.showing(self.tree.find(name="Roll", role=self.Atspi.Role.PUSH_BUTTON, root=self.frame)[0]),
               '"Roll" is still showing while a roll waits to be placed')
         return dice[0], dice[1], roll
 
@@ -314,23 +376,44 @@ class Game:
         check(len(empty) == 24, f"{len(empty)} spots read empty after one placement, not 24")
         check(self.status() == "Roll The Dice",
               f"after the placement the status reads {self.status()!r}, not 'Roll The Dice'")
-        check(self.showing(self.roll_picture), '"Roll" is not offered again after the placement')
-        check(not any(self.showing(d) for d in self.dice), "a die still shows after the placement")
+        self.roll_picture()  # offered again
+        dice = [n for n in self.tree.find(pattern=r"(First|Second) die: [1-6]", root=self.frame) if self.showing(n)]
+        check(not dice, "a die still shows after the placement")
         check(not self.roll_label.get_name(), "the roll label still reads the roll after the placement")
         log(f"placed {roll} in row 1, column 1")
         return roll
 
+    def menu_entry(self, menu, name):
+        """Opens a menu as a reader does and presses one of its entries; the entry must
+        answer within a second, whatever window it opens."""
+        Role = self.Atspi.Role
+        top = the_one(self.tree.find(name=menu, role=Role.MENU_ITEM, root=self.menu_bar), f'"{menu}" menu')
+        press(top, f'"{menu}" menu', action="ShowMenu")
+        popup = the_one(self.tree.find(role=Role.POPUP_MENU, root=top), f'"{menu}" popup menu')
+        self.wait_for(f'the "{menu}" menu to open', lambda: self.showing(popup))
+        entry = the_one(self.tree.find(name=name, role=Role.MENU_ITEM, root=popup), f'"{name}" menu entry')
+        took = press(entry, f'"{name}" menu entry', within_ms=1000)
+        return popup, took
+
+    def every_menu_window(self):
+        """Each menu entry that opens a window answers at once; the window then opens."""
+        Role = self.Atspi.Role
+        for menu, name, title, button in (("Help", "How To Play", "How To Play Quintaro", "OK"),
+                                          ("Help", "About Quintaro", "About Quintaro", "OK"),
+                                          ("Game", "New Game", "Quintaro", "No"),
+                                          ("Game", "Exit", "Quintaro", "No")):
+            popup, took = self.menu_entry(menu, name)
+            window = self.wait_for(f"the window of {name!r}",
+                                   lambda: self.window(title, (Role.DIALOG, Role.ALERT)))
+            press(the_one(self.tree.find(name=button, role=Role.PUSH_BUTTON, root=window),
+                          f"{button} button"), f"the {button} button")
+            self.wait_for(f"the window of {name!r} to close",
+                          lambda: not self.window(title, (Role.DIALOG, Role.ALERT)))
+            log(f"menu entry {name!r} answered in {took * 1000:.0f} ms; its window opened and closed")
+
     def high_scores_from_menu(self):
         Role = self.Atspi.Role
-        game_menu = the_one(self.tree.find(name="Game", role=Role.MENU_ITEM, root=self.menu_bar),
-                            '"Game" menu')
-        # As a reader opens it: the menu first, then its entry.
-        press(game_menu, '"Game" menu', action="ShowMenu")
-        popup = the_one(self.tree.find(role=Role.POPUP_MENU, root=game_menu), '"Game" popup menu')
-        self.wait_for('the "Game" menu to open', lambda: self.showing(popup))
-        entry = the_one(self.tree.find(name="High Scores", role=Role.MENU_ITEM, root=popup),
-                        '"High Scores" menu entry')
-        press(entry, '"High Scores" menu entry', may_hold_reply=True)
+        popup, took = self.menu_entry("Game", "High Scores")
         window = self.wait_for("the High Scores window",
                                lambda: self.window("High Scores", (Role.DIALOG,)))
         lines = self.high_score_lines(window)
@@ -338,9 +421,80 @@ class Game:
         check(lines[0] == expected, f"the Rank 1 line reads {lines[0]!r}, not {expected!r}")
         for n, line in enumerate(lines[1:], start=2):
             check(line.startswith("0"), f"the unused Rank {n} line reads {line!r}")
-        log(f"High Scores from the menu, Rank 1: {lines[0]!r}")
+        log(f"High Scores from the menu (answered in {took * 1000:.0f} ms), Rank 1: {lines[0]!r}")
         self.close_high_scores(window)
         check(not self.showing(popup), 'the "Game" menu is still open after the High Scores window closed')
+
+    def focused(self):
+        return [n for n in self.tree.nodes(self.frame)
+                if n.get_state_set().contains(self.Atspi.StateType.FOCUSED)]
+
+    def wait_focus(self, pattern):
+        def probe():
+            now = self.focused()
+            return now if len(now) == 1 and re.fullmatch(pattern, now[0].get_name() or "") else None
+        node = self.wait_for(f"the focus on {pattern!r}", probe)[0]
+        self.wait_for(f"a focus event for {pattern!r}",
+                      lambda: self.events.any("object:state-changed:focused", pattern=pattern, detail1=1))
+        return node
+
+    def keyboard_turn(self):
+        """A turn with the keyboard alone: Space on the roll picture rolls, the focus lands on
+        the first empty spot once the roll is shown, the arrows move it and stop at the
+        edge, Space places. Checks the focus, name, showing and notification events."""
+        Atspi, Role = self.Atspi, self.Atspi.Role
+        # There is no window manager to give the window the keyboard: a click on its status
+        # bar does, as a player's click would.
+        box = Atspi.Component.get_extents(self.status_bar, Atspi.CoordType.SCREEN)
+        Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+        self.wait_focus("Roll")
+        self.events.clear()
+        key("space")
+        die1, die2, roll = self.read_roll()
+        spot = self.wait_focus(r"Row 1, column 2: empty")
+        check(spot.get_description() == f"Roll: {roll}",
+              f"the focused spot's description reads {spot.get_description()!r}, not 'Roll: {roll}'")
+        others = {self.spots[(r, c)].get_description() for r in range(1, 6) for c in range(1, 6)}
+        check(others == {f"Roll: {roll}"}, f"while the roll waits the spots' descriptions read {others}")
+        check(self.events.any("object:state-changed:showing", pattern=rf"(First|Second) die: [1-6]", detail1=1),
+              "no showing event for the dice")
+        check(self.events.any("object:state-changed:showing", role=Role.NOTIFICATION, detail1=1),
+              "the roll was not announced in the status bar")
+        check(self.events.any("object:property-change:accessible-name", pattern=self.ROLL_PROMPT),
+              "no name-changed event for the status text")
+        for arrow, where in (("Up", "Row 1, column 2"), ("Right", "Row 1, column 3"),
+                             ("Down", "Row 2, column 3"), ("Left", "Row 2, column 2"),
+                             ("Up", "Row 1, column 2")):
+            key(arrow)
+            if arrow == "Up" and where == "Row 1, column 2" and self.focused()[0].get_name().startswith(where):
+                time.sleep(0.3)  # an edge: the focus must stay
+            self.wait_focus(rf"{where}: empty")
+        self.events.clear()
+        key("space")
+        want = f"Row 1, column 2: {roll}"
+        self.wait_for(f"spot 1,2 to read {want!r}", lambda: self.spots[(1, 2)].get_name() == want)
+        self.wait_for("a name-changed event for the placed spot",
+                      lambda: self.events.any("object:property-change:accessible-name", pattern=want))
+        said = self.wait_for("the placement to be announced",
+                             lambda: want in (self.announcer.get_name() or "") and self.announcer.get_name())
+        check(said.endswith("Roll The Dice"), f"the announcement reads {said!r}")
+        check(spot.get_description() == "", "the placed spot still describes a roll")
+        log(f"keyboard turn: rolled {die1} and {die2}, placed {roll} in row 1, column 2; said {said!r}")
+        return roll
+
+    def checked_end_events(self):
+        """What a reader heard while the last lines were completed."""
+        Role = self.Atspi.Role
+        check(self.events.any("object:property-change:accessible-name", pattern=r"Total \d+"),
+              "no name-changed event for the total")
+        check(self.events.any("object:state-changed:showing", pattern=r"(Row|Column) \d points \d+", detail1=1),
+              "no showing event for the line points")
+        check(self.events.any("object:property-change:accessible-name", pattern="Game Over!"),
+              "no name-changed event for 'Game Over!'")
+        said = self.announcer.get_name() or ""
+        check(said.endswith("Game Over!") and re.search(r"Total \d+", said),
+              f"the end of the game was announced as {said!r}")
+        log(f"the last placement was announced as {said!r}")
 
     def high_score_lines(self, window):
         return [the_one(self.tree.find(description=f"Rank {n}", root=window), f'"Rank {n}" line').get_name()
@@ -374,17 +528,21 @@ class Game:
         for r in range(1, 6):
             for c in range(1, 6):
                 if (r, c) not in placed:
+                    if len(placed) == 24:
+                        self.events.clear()
                     placed[(r, c)] = self.roll()[2]
                     self.place(r, c, placed[(r, c)])
         self.wait_for("'Game Over!'", lambda: self.status() == "Game Over!")
-        check(not self.showing(self.roll_picture), '"Roll" is still offered after the game')
+        self.checked_end_events()
+        rolls = [n for n in self.tree.find(name="Roll", role=self.Atspi.Role.PUSH_BUTTON, root=self.frame)
+                 if self.showing(n)]
+        check(not rolls, '"Roll" is still offered after the game')
         points = 0
-        for (kind, n), label in self.points.items():
-            check(self.showing(label), f"{kind.lower()} {n} points are not showing")
-            check(re.fullmatch(r"\d+", label.get_name() or ""),
-                  f"{kind.lower()} {n} points read {label.get_name()!r}")
-            points += int(label.get_name())
-        total = int(self.total_label.get_name())
+        for kind in ("Row", "Column"):
+            for n in range(1, 6):
+                label = self.named(rf"{kind} {n} points \d+")
+                points += int(label.get_name().rsplit(" ", 1)[1])
+        total = self.total()
         check(total == points, f"the total reads {total}, but the lines read {points} in all")
         board = " ".join(str(placed[(r, c)]) for r in range(1, 6) for c in range(1, 6))
         log(f"game over with {board}: total {total}")
@@ -445,9 +603,11 @@ def run(game, show_tree, scratch):
             game = Game(Atspi, tree, procs)
             game.check_start_screen()
             first = game.play_first_turn()
+            second = game.keyboard_turn()
             game.high_scores_from_menu()
+            game.every_menu_window()
             game.decline_new_game(1, 1, first)
-            game.end_of_game_high_scores(game.play_to_the_end({(1, 1): first}))
+            game.end_of_game_high_scores(game.play_to_the_end({(1, 1): first, (1, 2): second}))
             if show_tree:
                 log("What a screen reader sees at the end:\n" + tree.describe())
         except (Fault, Timeout):

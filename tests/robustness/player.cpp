@@ -278,6 +278,9 @@ void Player::Step(const Action& action) {
     m_random.QueueDice(action.die1, action.die2);
   }
   Perform(action, expect);
+  // A command that may open a modal window runs from the event loop once the action has
+  // returned: it runs here, with the hook still armed for its window.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   m_random.values.clear();
   hook.stop();
   --m_depth;

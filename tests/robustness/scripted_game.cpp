@@ -23,10 +23,13 @@
 
 using namespace quintaro;
 using quintaro::testing::AnswerNextModal;
+using quintaro::testing::WaitForAnswers;
 
 namespace {
 
 int g_failures = 0;
+// Valgrind makes everything many times slower.
+constexpr int kModalWaitMs = 120000;
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -57,6 +60,7 @@ void Script(Form1& window, QSettingsStore& store, int* placements) {
   // An empty table first, so that the game's total enters it and the window opens.
   PressButton("CancelButton");
   c.mnuGameHigh->trigger();
+  Check(WaitForAnswers(kModalWaitMs), "the High Scores window did not open and close");
   Check(controller.table() == HighScoreTable{}, "Reset Scores left the table as it was");
 
   for (int i = 0; i < 25; ++i) {
@@ -84,11 +88,14 @@ void Script(Form1& window, QSettingsStore& store, int* placements) {
   // The same table from the menu, closed from its frame; then the Help menu's windows.
   AnswerNextModal([](QWidget* modal) { modal->close(); });
   c.mnuGameHigh->trigger();
+  Check(WaitForAnswers(kModalWaitMs), "the High Scores window did not open and close");
   PressButton("OKButton");
   QApplication::setActiveWindow(&window);  // as a click on it would, after the last window
   QTest::keyClick(&window, Qt::Key_F1);
+  Check(WaitForAnswers(kModalWaitMs), "How To Play did not open and close");
   PressButton("cmdOK");
   c.mnuHelpAbout->trigger();
+  Check(WaitForAnswers(kModalWaitMs), "About did not open and close");
 
   // Exit, answered Yes: the program's own quit leaves the event loop.
   AnswerNextModal([](QWidget* modal) {

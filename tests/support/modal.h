@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -38,6 +40,24 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
       modal->close();
   });
   poll->start();
+}
+
+// The game opens its modal windows from the event loop, after the command that asked for
+// one has returned. This lets such commands run, and waits until every armed answer has
+// found its window and no modal window is left open.
+inline bool WaitForAnswers(int timeoutMs = 10000) {
+  auto waiting = [] {
+    for (const QPointer<QTimer>& poll : detail::g_pendingAnswers)
+      if (poll && poll->isActive()) return true;
+    return QApplication::activeModalWidget() != nullptr;
+  };
+  const QDeadlineTimer deadline(timeoutMs);
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!waiting()) return true;
+    QThread::msleep(1);
+  } while (!deadline.hasExpired());
+  return !waiting();
 }
 
 // For a test's cleanup(): true when every armed answer found its window and no modal window

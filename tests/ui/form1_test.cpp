@@ -238,6 +238,7 @@ class Form1Test : public QObject {
     Click(c().spots[0][0]);
     QCOMPARE(Snapshot(*m_window), over);
     c().mnuNewGame->trigger();
+    QVERIFY(WaitForAnswers());
     QVERIFY(!QApplication::activeModalWidget());
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
     QCOMPARE(c().total->text(), QStringLiteral("0"));
@@ -270,6 +271,7 @@ class Form1Test : public QObject {
         shown << modal->findChild<QLabel*>(QStringLiteral("lblHighScore%1").arg(i))->text();
     });
     c().mnuGameHigh->trigger();
+    QVERIFY(WaitForAnswers());
     QCOMPARE(shown, QStringList({"77  2025/1/1 0:00", "0  ", "0  ", "0  ", "0  "}));
     QCOMPARE(m_window->controller().table().Rank(1).score, 77);
     QVERIFY(m_store.writes.empty());
@@ -300,7 +302,7 @@ class Form1Test : public QObject {
       AnswerNextModal(pressReset);
       c().mnuGameHigh->trigger();
     }
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(WaitForAnswers());
     QCOMPARE(m_window->controller().table(), HighScoreTable{});
     for (int rank = 1; rank <= 5; ++rank) {
       QCOMPARE(m_store.values["HighScores/Score" + std::to_string(rank)], std::string("0"));
@@ -325,6 +327,7 @@ class Form1Test : public QObject {
     QuestionSeen seen;
     AnswerQuestion(QMessageBox::No, &seen);
     m_window->findChild<QAction*>(command)->trigger();
+    QVERIFY(WaitForAnswers());
     QCOMPARE(seen.title, QStringLiteral("Quintaro"));
     QCOMPARE(seen.text, text);
     QCOMPARE(seen.icon, QMessageBox::NoIcon);
@@ -342,6 +345,7 @@ class Form1Test : public QObject {
       qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
     });
     Click(c().newGame);
+    QVERIFY(WaitForAnswers());
     QVERIFY(asked);
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
   }
@@ -349,6 +353,7 @@ class Form1Test : public QObject {
   void exitYesEndsTheProgram() {
     AnswerQuestion(QMessageBox::Yes);
     QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(WaitForAnswers());
     QCOMPARE(m_quits, 1);
     // Nothing runs after the end.
     const QStringList after = Snapshot(*m_window);
@@ -366,6 +371,7 @@ class Form1Test : public QObject {
     QString opened;
     CloseNextModalWithButton(QStringLiteral("OK"), &opened);
     QTest::keyClick(m_window.get(), Qt::Key_F1);
+    QVERIFY(WaitForAnswers());
     QCOMPARE(opened, QStringLiteral("frmHelp"));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -376,6 +382,7 @@ class Form1Test : public QObject {
       qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click();
     });
     QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(WaitForAnswers());
     QVERIFY(asked);
   }
 
@@ -429,6 +436,7 @@ class Form1Test : public QObject {
       QFAIL("button not found");
     });
     m_window->findChild<QAction*>(entry)->trigger();
+    QVERIFY(WaitForAnswers());
     QVERIFY(heldWhileOpen);
     QTRY_VERIFY(c().rolled2->isVisible());
     QCOMPARE(c().rolledLabel->text(), QString());
@@ -440,6 +448,7 @@ class Form1Test : public QObject {
     Click(c().image1);
     AnswerQuestion(QMessageBox::Yes);
     c().mnuNewGame->trigger();
+    QVERIFY(WaitForAnswers());
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
     QTest::qWait(120);
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
@@ -450,7 +459,8 @@ class Form1Test : public QObject {
     m_random.QueueDice(1, 2);
     Click(c().image1);
     AnswerNextModal([&](QWidget*) { m_window->close(); });
-    c().mnuHelpAbout->trigger();  // returns once the close has shut the About window
+    c().mnuHelpAbout->trigger();
+    QVERIFY(WaitForAnswers());
     QCOMPARE(m_quits, 1);
     QTest::qWait(100);
     QVERIFY(!c().rolled2->isVisible());
@@ -468,10 +478,8 @@ class Form1Test : public QObject {
     QAccessibleInterface* spot = QAccessible::queryAccessibleInterface(c().spots[2][1]);
     spot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(spot->text(QAccessible::Name), QStringLiteral("Row 3, column 2: 8"));
-    QCOMPARE(c().spots[2][1]->focusPolicy(), Qt::NoFocus);
     QAccessibleInterface* total = QAccessible::queryAccessibleInterface(c().total);
-    QCOMPARE(total->text(QAccessible::Name), QStringLiteral("0"));
-    QCOMPARE(total->text(QAccessible::Description), QStringLiteral("Total"));
+    QCOMPARE(total->text(QAccessible::Name), QStringLiteral("Total 0"));
   }
 
   // Every spot is drawn in front of every marker and line, the dice in front of the roll

@@ -167,6 +167,7 @@ class LayoutWindowTest : public QObject {
         if (b->text() == QLatin1String("OK")) return b->click();
     });
     m_window->findChild<QAction*>(entry)->trigger();
+    QVERIFY(WaitForAnswers());
     QCOMPARE(opened, dialog);
     QVERIFY(c.image1->isVisible());
     QCOMPARE(m_window->controller().state().roll, 0);

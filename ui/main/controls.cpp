@@ -2,15 +2,32 @@
 #include "controls.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+#include "screen_reader.h"
 
 namespace quintaro {
 
+namespace {
+bool g_focusFrameShown = false;
+}  // namespace
+
+bool PictureControl::focusFrameShown() { return g_focusFrameShown; }
+
+void PictureControl::setFocusFrameShown(bool shown) {
+  if (g_focusFrameShown == shown) return;
+  g_focusFrameShown = shown;
+  if (auto* focused = qobject_cast<PictureControl*>(QApplication::focusWidget())) focused->update();
+}
+
 PictureControl::PictureControl(pictures::Picture picture, bool clickable, QWidget* parent)
     : QWidget(parent), m_picture(picture), m_clickable(clickable) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   if (!clickable) setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -28,6 +45,44 @@ void PictureControl::click() {
 void PictureControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, pictures::Render(m_picture, size(), devicePixelRatioF()));
+  if (!hasFocus() || !g_focusFrameShown) return;
+  // Drawn straight onto the window's backing store, so at the device pixel ratio. A white
+  // band with black on both sides reads on the table green, on a red chip and on the
+  // white corners of a chip alike.
+  auto ring = [&painter](const QRectF& r, qreal width, QColor color) {
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addRect(r);
+    band.addRect(r.adjusted(width, width, -width, -width));
+    painter.fillPath(band, color);
+  };
+  const QRectF outer(rect());
+  ring(outer, 1, QColor(0, 0, 0));
+  ring(outer.adjusted(1, 1, -1, -1), 2, QColor(255, 255, 255));
+  ring(outer.adjusted(3, 3, -3, -3), 1, QColor(0, 0, 0));
+}
+
+void PictureControl::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      if (!event->isAutoRepeat()) click();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void PictureControl::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void PictureControl::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void PictureControl::mousePressEvent(QMouseEvent* event) {
@@ -104,6 +159,7 @@ void InstallControlAccessibility() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(ControlAccessibilityFactory);
+  QAccessible::installFactory(ScreenReaderAccessibilityFactory);
 }
 
 }  // namespace quintaro

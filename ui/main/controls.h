@@ -10,8 +10,9 @@
 namespace quintaro {
 
 // Shows one picture of the catalogue stretched to the control, drawn for the screen's
-// device pixel ratio. A clickable one reports a press and release inside it as a click
-// and offers the accessible press action; it never takes the keyboard focus.
+// device pixel ratio. A clickable one reports a press and release inside it as a click,
+// takes the keyboard focus from Tab (never from the mouse), is pressed by Space or Enter
+// exactly as by a click, and offers the accessible press action.
 class PictureControl : public QWidget {
   Q_OBJECT
 
@@ -22,8 +23,13 @@ class PictureControl : public QWidget {
   void setPicture(pictures::Picture picture);
   bool isClickable() const { return m_clickable; }
 
-  // What a click does, also for assistive technology.
+  // What a click does, also for the keyboard and assistive technology.
   void click();
+
+  // The focus frame is drawn only while the player uses the keyboard; the mouse takes it
+  // away again. One setting for the whole program, as the desktop's own rule is.
+  static bool focusFrameShown();
+  static void setFocusFrameShown(bool shown);
 
  Q_SIGNALS:
   void clicked();
@@ -32,6 +38,9 @@ class PictureControl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   pictures::Picture m_picture;

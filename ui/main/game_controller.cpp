@@ -62,6 +62,7 @@ void GameController::StartNewGame() {
   m_c.rolled1->hide();
   m_c.rolled2->hide();
   m_c.rolledLabel->clear();
+  Q_EMIT ControlsUpdated();
 }
 
 void GameController::ShowSpot(int row, int column) {
@@ -84,6 +85,7 @@ void GameController::RollCommand() {
   m_c.rolled1->show();
   m_reveal = Reveal::FirstDie;
   m_pause.start(m_services.revealPause);
+  Q_EMIT ControlsUpdated();
 }
 
 void GameController::AdvanceReveal() {
@@ -91,12 +93,14 @@ void GameController::AdvanceReveal() {
     m_c.rolled2->show();
     m_reveal = Reveal::SecondDie;
     m_pause.start(m_services.revealPause);
+    Q_EMIT ControlsUpdated();
     return;
   }
   if (m_reveal == Reveal::SecondDie) {
     m_reveal = Reveal::None;
     m_c.rolledLabel->setText(QStringLiteral("= %1").arg(m_state.roll));
     m_c.statusPanel->setText(kSelectLocation);
+    Q_EMIT ControlsUpdated();
   }
 }
 
@@ -120,6 +124,7 @@ void GameController::PlaceCommand(int row, int column) {
   const ScoreSheet sheet = ScoreBoard(m_state.board);
   ShowScoreSheet(sheet);
   if (sheet.gameOver) EndRound(sheet.total);
+  Q_EMIT ControlsUpdated();
 }
 
 void GameController::ShowScoreSheet(const ScoreSheet& sheet) {
@@ -136,8 +141,10 @@ void GameController::EndRound(std::int16_t total) {
   m_c.image1->hide();
   m_c.mnuGameRoll->setEnabled(false);
   // With all of the above already on screen: the table is decided and saved, and shown
-  // when the total entered it.
-  if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, total) != 0) ShowTable();
+  // when the total entered it. The window opens from the event loop, once the placement
+  // that ended the round has returned to whoever pressed the spot.
+  if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, total) != 0)
+    QMetaObject::invokeMethod(this, [this] { if (!m_shutDown) ShowTable(); }, Qt::QueuedConnection);
 }
 
 void GameController::ShowTable() {

@@ -40,6 +40,10 @@ class GameController : public QObject {
   const HighScoreTable& table() const { return m_table; }
   bool isRevealing() const { return m_reveal != Reveal::None; }
 
+ Q_SIGNALS:
+  // The controls show the outcome of a step: a new game, each step of a reveal, a placement.
+  void ControlsUpdated();
+
  private:
   enum class Reveal { None, FirstDie, SecondDie };
 

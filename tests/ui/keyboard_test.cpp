@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: MIT
+// The game window played without a mouse: the focus order, the arrow keys, Space and Enter,
+// where the focus goes once a roll is shown, the focus frame, what a screen reader is told,
+// and commands that return before the window they open.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "engine/scoring.h"
+#include "tests/support/fakes.h"
+#include "tests/support/modal.h"
+#include "ui/main/controls.h"
+#include "ui/main/form1.h"
+#include "ui/main/game_controller.h"
+#include "ui/main/screen_reader.h"
+
+using namespace quintaro;
+using namespace quintaro::testing;
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Select A Location for the Roll on the Grid");
+
+class KeyboardTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QueuedRandom m_random;
+  FixedClock m_clock;
+  MemoryStore m_store;
+  int m_quits = 0;
+  std::unique_ptr<Form1> m_window;
+
+  const Form1Controls& c() const { return m_window->controls(); }
+  QWidget* Focused() const { return m_window->focusWidget(); }
+  QString FocusedName() const { return Focused() ? Focused()->objectName() : QString(); }
+
+  // A key as the keyboard delivers it: to the window, which hands it to the focused control
+  // or to a shortcut.
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(m_window->windowHandle(), key, modifiers);
+  }
+  // The same key sent straight to the focused control, without running the event loop
+  // afterwards as the above does: what the key's handler did before it returned.
+  void KeyOnly(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Focused() ? Focused() : m_window.get(), key, modifiers);
+  }
+
+  void Focus(const QString& name) {
+    m_window->findChild<QWidget*>(name)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(FocusedName(), name);
+  }
+
+  QImage Shot(QWidget* w) const { return w->grab().toImage(); }
+
+ private Q_SLOTS:
+  void initTestCase() { InstallControlAccessibility(); }
+
+  void init() {
+    m_random = {};
+    m_store = {};
+    m_quits = 0;
+    PictureControl::setFocusFrameShown(false);
+    GameServices services{&m_random, &m_clock, &m_store, std::chrono::milliseconds(20),
+                          [this] { ++m_quits; }};
+    m_window = std::make_unique<Form1>(services);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+  }
+
+  void cleanup() {
+    QVERIFY(WaitForAnswers());
+    QVERIFY2(NoModalLeftOver(), "a modal window the test waited for never opened");
+    m_window.reset();
+  }
+
+  // The window opens with the focus on the roll picture; Tab and Shift+Tab run through the
+  // roll picture, the spots row by row and the New Game picture; the arrows move between
+  // spots and stop at the edges; the hidden roll picture is skipped.
+  void focusMoves_data() {
+    QTest::addColumn<bool>("rollWaits");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    auto row = [](const char* name, bool waits, const char* from, Qt::Key key, const char* to) {
+      QTest::newRow(name) << waits << from << int(key) << to;
+    };
+    row("tab from the roll picture", false, "Image1", Qt::Key_Tab, "img1_1");
+    row("tab along a row", false, "img1_3", Qt::Key_Tab, "img1_4");
+    row("tab to the next row", false, "img1_5", Qt::Key_Tab, "img2_1");
+    row("tab from the last spot", false, "img5_5", Qt::Key_Tab, "imgNewGame");
+    row("tab from New Game wraps", false, "imgNewGame", Qt::Key_Tab, "Image1");
+    row("shift+tab back to the roll picture", false, "img1_1", Qt::Key_Backtab, "Image1");
+    row("shift+tab to the row above", false, "img3_1", Qt::Key_Backtab, "img2_5");
+    row("tab skips the hidden roll picture", true, "imgNewGame", Qt::Key_Tab, "img1_1");
+    row("shift+tab skips it too", true, "img1_1", Qt::Key_Backtab, "imgNewGame");
+    row("left", false, "img3_3", Qt::Key_Left, "img3_2");
+    row("right", false, "img3_3", Qt::Key_Right, "img3_4");
+    row("up", false, "img3_3", Qt::Key_Up, "img2_3");
+    row("down", false, "img3_3", Qt::Key_Down, "img4_3");
+    row("left edge stops", false, "img3_1", Qt::Key_Left, "img3_1");
+    row("right edge stops", false, "img3_5", Qt::Key_Right, "img3_5");
+    row("top edge stops", false, "img1_4", Qt::Key_Up, "img1_4");
+    row("bottom edge stops", false, "img5_2", Qt::Key_Down, "img5_2");
+    row("corner stops", false, "img5_5", Qt::Key_Down, "img5_5");
+    row("arrows while a roll waits", true, "img2_2", Qt::Key_Right, "img2_3");
+  }
+  void focusMoves() {
+    QFETCH(bool, rollWaits);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    QCOMPARE(FocusedName(), QStringLiteral("Image1"));
+    if (rollWaits) {
+      m_random.QueueDice(1, 2);
+      Key(Qt::Key_R, Qt::ControlModifier);
+      QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    }
+    Focus(from);
+    Key(static_cast<Qt::Key>(key));
+    QCOMPARE(FocusedName(), to);
+  }
+
+  // A whole game with keys alone, delivered to the real window, every step checked against
+  // the engine: Space on the roll picture, Ctrl+R, the arrows to the spot, Space or Enter
+  // to place; the end opens the High Scores window only after the key has returned; New
+  // Game from its picture by Tab and Space.
+  void wholeGameWithKeysOnly() {
+    const QStringList order{"Image1"};
+    int row = 1, column = 1;  // where the focus is on the board
+    bool revealedFromRollPicture = false;
+    for (int i = 0; i < 25; ++i) {
+      const int die1 = 1 + (i * 5) % 6, die2 = 1 + (i * 7 + 3) % 6;
+      m_random.QueueDice(die1, die2);
+      if (i % 3 == 0) {
+        // Back to the roll picture: Shift+Tab from the spot it left, as often as needed.
+        // The last spot it passes is the first one.
+        if (i > 0) {
+          for (int n = (row - 1) * 5 + column; n > 0; --n) Key(Qt::Key_Backtab);
+          row = column = 1;
+        }
+        QCOMPARE(FocusedName(), QStringLiteral("Image1"));
+        Key(Qt::Key_Space);
+        revealedFromRollPicture = true;
+      } else {
+        Key(Qt::Key_R, Qt::ControlModifier);
+        revealedFromRollPicture = false;
+      }
+      QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+      // From the roll picture the focus goes to the spot that had it last, or the first
+      // empty one when none has had it.
+      if (revealedFromRollPicture) {
+        QCOMPARE(FocusedName(), QStringLiteral("img%1_%2").arg(row).arg(column));
+      }
+      // The spots fill in an order that is not the reading order: column by column.
+      const int targetRow = i % 5 + 1, targetColumn = i / 5 + 1;
+      while (row != targetRow || column != targetColumn) {
+        if (row < targetRow) Key(Qt::Key_Down), ++row;
+        else if (row > targetRow) Key(Qt::Key_Up), --row;
+        else if (column < targetColumn) Key(Qt::Key_Right), ++column;
+        else Key(Qt::Key_Left), --column;
+      }
+      QCOMPARE(FocusedName(), QStringLiteral("img%1_%2").arg(row).arg(column));
+      const bool last = i == 24;
+      QString opened;
+      if (last) AnswerNextModal([&](QWidget* modal) {
+        opened = modal->objectName();
+        QTest::keyClick(modal, Qt::Key_Return);
+      });
+      if (last)
+        KeyOnly(Qt::Key_Space);
+      else
+        Key(i % 2 ? Qt::Key_Return : Qt::Key_Space);
+      if (last) QVERIFY2(opened.isEmpty(), "the placement key waited for the High Scores window");
+      const GameState& state = m_window->controller().state();
+      QCOMPARE(int(state.board.At(row, column)), die1 + die2);
+      QVERIFY(c().spots[row - 1][column - 1]->picture() == pictures::ImageList2(die1 + die2));
+      const ScoreSheet sheet = ScoreBoard(state.board);
+      QCOMPARE(c().total->text(), QString::number(sheet.total));
+      QCOMPARE(c().statusPanel->text(), last ? QStringLiteral("Game Over!") : QStringLiteral("Roll The Dice"));
+      if (last) {
+        QVERIFY(WaitForAnswers());
+        QCOMPARE(opened, QStringLiteral("frmHighScores"));
+      }
+    }
+    QVERIFY(IsBoardFull(m_window->controller().state().board));
+    // A refused key changes nothing: Space on a filled spot.
+    Key(Qt::Key_Space);
+    QCOMPARE(c().statusPanel->text(), QStringLiteral("Game Over!"));
+    // New Game from its picture: after the last spot, Tab reaches it.
+    Key(Qt::Key_Tab);
+    QCOMPARE(FocusedName(), QStringLiteral("imgNewGame"));
+    Key(Qt::Key_Space);
+    QTRY_COMPARE(c().total->text(), QStringLiteral("0"));
+    QCOMPARE(c().statusPanel->text(), QStringLiteral("Roll The Dice"));
+    QVERIFY(c().image1->isVisible());
+    QCOMPARE(m_quits, 0);
+  }
+
+  // A new game confirmed while the roll rolled from the roll picture is still being shown
+  // gives the focus back to the roll picture.
+  void newGameDuringTheRevealRefocusesTheRollPicture() {
+    m_random.QueueDice(2, 2);
+    KeyOnly(Qt::Key_Space);
+    QVERIFY(m_window->controller().isRevealing());
+    QCOMPARE(Focused(), m_window->centralWidget());
+    AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+    KeyOnly(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(WaitForAnswers());
+    QCOMPARE(FocusedName(), QStringLiteral("Image1"));
+  }
+
+  // Space on a spot before a roll, or during the reveal, is refused like a click.
+  void keysFollowTheClickRules() {
+    Focus(QStringLiteral("img2_2"));
+    Key(Qt::Key_Space);
+    QCOMPARE(int(m_window->controller().state().board.At(2, 2)), 0);
+    m_random.QueueDice(4, 4);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(m_window->controller().isRevealing());
+    Key(Qt::Key_Space);
+    QCOMPARE(int(m_window->controller().state().board.At(2, 2)), 0);
+    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    // Ctrl+R again while the roll waits does nothing; the shortcut table is as before.
+    Key(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(int(m_window->controller().state().roll), 8);
+    Key(Qt::Key_Enter);
+    QCOMPARE(int(m_window->controller().state().board.At(2, 2)), 8);
+  }
+
+  // The frame is drawn only once the keyboard has been used and goes with the next mouse
+  // press: a mouse player sees exactly the design. It is drawn at the device pixel ratio,
+  // and reads on the table green, on an empty spot and on a chip.
+  void focusFrameFollowsTheInputDevice() {
+    QWidget* client = m_window->centralWidget();
+    const QImage design = Shot(client);
+    // Focused from the start, but no frame until a key is pressed.
+    QCOMPARE(FocusedName(), QStringLiteral("Image1"));
+    QCOMPARE(Shot(client), design);
+
+    Key(Qt::Key_Tab);
+    PictureControl* spot = c().spots[0][0];
+    QCOMPARE(Focused(), spot);
+    const QImage framed = Shot(spot);
+    QCOMPARE(framed.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(framed.pixelColor(1, 25), QColor(Qt::white));
+    QCOMPARE(framed.pixelColor(2, 2), QColor(Qt::white));
+    QCOMPARE(framed.pixelColor(3, 25), QColor(Qt::black));
+    QVERIFY(Shot(client) != design);
+
+    // A click (refused: no roll yet) takes the frame away; the window is the design again.
+    QTest::mouseClick(c().spots[2][2], Qt::LeftButton);
+    QCOMPARE(Shot(client), design);
+    QCOMPARE(Focused(), spot);
+
+    // On a chip and on the roll picture over the table green.
+    m_random.QueueDice(6, 6);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    Key(Qt::Key_Space);
+    QVERIFY(spot->picture() == pictures::ImageList2(12));
+    const QImage chip = Shot(spot);
+    QCOMPARE(chip.pixelColor(2, 25), QColor(Qt::white));
+    QCOMPARE(chip.pixelColor(5, 25), Shot(spot).pixelColor(5, 25));
+    Key(Qt::Key_Backtab);
+    QCOMPARE(Focused(), c().image1);
+    const QImage roll = Shot(c().image1);
+    QCOMPARE(roll.pixelColor(2, 37), QColor(Qt::white));
+    QCOMPARE(roll.pixelColor(0, 37), QColor(Qt::black));
+
+    // At twice the pixels the frame's bands are twice as many device pixels, not scaled.
+    QPixmap sharp(c().image1->size() * 2);
+    sharp.setDevicePixelRatio(2);
+    c().image1->render(&sharp);
+    const QImage twice = sharp.toImage();
+    QCOMPARE(twice.pixelColor(1, 74), QColor(Qt::black));
+    QCOMPARE(twice.pixelColor(2, 74), QColor(Qt::white));
+    QCOMPARE(twice.pixelColor(5, 74), QColor(Qt::white));
+    QCOMPARE(twice.pixelColor(6, 74), QColor(Qt::black));
+  }
+
+  // Every way of asking for a modal window returns to its caller before the window opens;
+  // the window then opens from the event loop.
+  void modalRoutesReturnFirst_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("window");
+    for (const char* entry : {"mnuGameHigh", "mnuHelpHow", "mnuHelpAbout", "mnuNewGame", "mnuGameExit"}) {
+      const char* window = QByteArray(entry) == "mnuGameHigh" ? "frmHighScores"
+                           : QByteArray(entry) == "mnuHelpHow" ? "frmHelp"
+                           : QByteArray(entry) == "mnuHelpAbout" ? "frmAbout"
+                                                                 : "question";
+      QTest::newRow(QByteArray("menu entry ") + entry) << QStringLiteral("trigger:%1").arg(entry) << window;
+      QTest::newRow(QByteArray("accessible press on ") + entry) << QStringLiteral("accessible:%1").arg(entry) << window;
+    }
+    QTest::newRow("F1") << "key:F1" << "frmHelp";
+    QTest::newRow("Ctrl+N") << "key:Ctrl+N" << "question";
+    QTest::newRow("Ctrl+Q") << "key:Ctrl+Q" << "question";
+    QTest::newRow("click on New Game") << "click:imgNewGame" << "question";
+    QTest::newRow("Space on New Game") << "space:imgNewGame" << "question";
+    QTest::newRow("accessible press on New Game") << "accessible:imgNewGame" << "question";
+  }
+  void modalRoutesReturnFirst() {
+    QFETCH(QString, route);
+    QFETCH(QString, window);
+    const QString how = route.section(QLatin1Char(':'), 0, 0), what = route.section(QLatin1Char(':'), 1);
+    QString opened;
+    AnswerNextModal([&](QWidget* modal) {
+      opened = modal->objectName();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->button(QMessageBox::No)->click();
+    });
+    if (how == QLatin1String("trigger")) {
+      m_window->findChild<QAction*>(what)->trigger();
+    } else if (how == QLatin1String("accessible")) {
+      QAccessibleInterface* target = nullptr;
+      if (auto* action = m_window->findChild<QAction*>(what)) {
+        // The menu entry as a reader finds it: a child of its menu.
+        QMenu* menu = nullptr;
+        for (QMenu* m : m_window->menuBar()->findChildren<QMenu*>())
+          if (m->actions().contains(action)) menu = m;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+        for (int i = 0; i < list->childCount(); ++i)
+          if (list->child(i)->text(QAccessible::Name) == action->text().remove(QLatin1Char('&')))
+            target = list->child(i);
+      } else {
+        target = QAccessible::queryAccessibleInterface(m_window->findChild<QWidget*>(what));
+      }
+      QVERIFY(target && target->actionInterface());
+      target->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else if (how == QLatin1String("key")) {
+      const QKeySequence keys(what);
+      KeyOnly(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
+    } else if (how == QLatin1String("click")) {
+      QTest::mouseClick(m_window->findChild<QWidget*>(what), Qt::LeftButton);
+    } else {
+      Focus(what);
+      KeyOnly(Qt::Key_Space);
+    }
+    QVERIFY2(!QApplication::activeModalWidget(), "the window opened before its command returned");
+    QVERIFY(opened.isEmpty());
+    QVERIFY(WaitForAnswers());
+    QCOMPARE(opened, window);
+    QCOMPARE(m_quits, 0);
+  }
+
+  // What a screen reader is told: each step in one line of the status bar's notification,
+  // the roll on every spot while it waits, the total and the points with what they are,
+  // nothing from a hidden label, and no drawn lines in the tree.
+  void screenReaderIsTold() {
+    auto* feed = m_window->findChild<ScreenReaderFeed*>();
+    QVERIFY(feed);
+    auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    QCOMPARE(name(c().total), QStringLiteral("Total 0"));
+    QCOMPARE(name(c().rowLabels[0]), QString());  // hidden, whatever caption it holds
+    QAccessibleInterface* client = QAccessible::queryAccessibleInterface(m_window->centralWidget());
+    for (int i = 0; i < client->childCount(); ++i)
+      QVERIFY2(!qobject_cast<LineControl*>(client->child(i)->object()),
+               qPrintable(client->child(i)->object()->objectName()));
+
+    const int dice[5][2] = {{6, 4}, {5, 5}, {1, 4}, {3, 3}, {3, 4}};  // 10 10 5 6 7: a pair
+    for (int col = 1; col <= 5; ++col) {
+      m_random.QueueDice(dice[col - 1][0], dice[col - 1][1]);
+      Key(Qt::Key_R, Qt::ControlModifier);
+      QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+      const QString roll = QStringLiteral("Roll: %1").arg(dice[col - 1][0] + dice[col - 1][1]);
+      QCOMPARE(feed->lastAnnouncement(), roll + QStringLiteral(". ") + kPrompt);
+      for (const auto& row : c().spots)
+        for (PictureControl* spot : row) QCOMPARE(spot->accessibleDescription(), roll);
+      QTest::mouseClick(c().spots[0][col - 1], Qt::LeftButton);
+      QCOMPARE(c().spots[0][0]->accessibleDescription(), QString());
+    }
+    QCOMPARE(feed->lastAnnouncement(),
+             QStringLiteral("Row 1, column 5: 7. Row 1 points 5. Total 5. Roll The Dice"));
+    QCOMPARE(name(c().rowLabels[0]), QStringLiteral("Row 1 points 5"));
+    QCOMPARE(name(c().total), QStringLiteral("Total 5"));
+
+    // The dice are told as they appear, each step in its own line.
+    QStringList said;
+    connect(&m_window->controller(), &GameController::ControlsUpdated, this,
+            [&] { said << feed->lastAnnouncement(); });
+    m_random.QueueDice(2, 6);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    QCOMPARE(said, (QStringList{"First die: 2", "Second die: 6", "Roll: 8. " + kPrompt}));
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(KeyboardTest)
+#include "keyboard_test.moc"

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "keyboard_play.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "controls.h"
+#include "game_controller.h"
+
+namespace quintaro {
+
+KeyboardPlay::KeyboardPlay(const Form1Controls& controls, GameController& controller, QWidget* client)
+    : QObject(client), m_c(controls), m_controller(controller), m_client(client) {
+  // Tab runs through the roll picture, the spots row by row, and the New Game picture;
+  // Tab skips the roll picture while it is hidden.
+  QWidget* previous = m_c.image1;
+  for (const auto& row : m_c.spots)
+    for (PictureControl* spot : row) {
+      QWidget::setTabOrder(previous, spot);
+      previous = spot;
+    }
+  QWidget::setTabOrder(previous, m_c.newGame);
+  // One filter on the whole program sees the keys, the mouse and the focus of every control.
+  qApp->installEventFilter(this);
+  connect(&m_controller, &GameController::ControlsUpdated, this, &KeyboardPlay::AfterUpdate);
+}
+
+bool KeyboardPlay::eventFilter(QObject* watched, QEvent* event) {
+  NoteInput(watched, event);
+  if (watched == m_c.image1 && event->type() == QEvent::Hide && m_c.image1->hasFocus()) {
+    // Left alone, the focus would jump to the next spot at once and a reader would name
+    // it while the dice are still rolling.
+    m_focusWaitsForRoll = true;
+    m_client->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c <= 5; ++c) {
+      if (watched != m_c.spots[r - 1][c - 1]) continue;
+      if (event->type() == QEvent::FocusIn) {
+        m_lastSpot = m_c.spots[r - 1][c - 1];
+        m_focusWaitsForRoll = false;
+      } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+          MoveOnBoard(r, c, key);
+          return true;
+        }
+      }
+      return false;
+    }
+  return false;
+}
+
+void KeyboardPlay::MoveOnBoard(int row, int column, int key) {
+  // The edges stop the focus; it does not wrap to the other side.
+  if (key == Qt::Key_Left) column = std::max(1, column - 1);
+  if (key == Qt::Key_Right) column = std::min(5, column + 1);
+  if (key == Qt::Key_Up) row = std::max(1, row - 1);
+  if (key == Qt::Key_Down) row = std::min(5, row + 1);
+  m_c.spots[row - 1][column - 1]->setFocus(Qt::TabFocusReason);
+}
+
+void KeyboardPlay::AfterUpdate() {
+  if (!m_focusWaitsForRoll || m_controller.isRevealing()) return;
+  m_focusWaitsForRoll = false;
+  // Only while the focus still waits where it was put: the player may have moved it.
+  if (m_client->window()->focusWidget() != m_client) return;
+  if (m_controller.state().roll == 0) {
+    // The roll went with a new game before it was shown: back to the roll picture.
+    if (m_c.image1->isVisible()) m_c.image1->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  PictureControl* target = m_lastSpot;
+  for (int r = 1; r <= 5 && !target; ++r)
+    for (int c = 1; c <= 5 && !target; ++c)
+      if (m_controller.state().board.At(r, c) == 0) target = m_c.spots[r - 1][c - 1];
+  if (target) target->setFocus(Qt::TabFocusReason);
+}
+
+void KeyboardPlay::NoteInput(QObject* watched, QEvent* event) {
+  // "Focus visible": a key pressed in the game window shows the frame, a mouse button
+  // pressed anywhere in it hides it.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress)
+    return;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != m_client->window()) return;
+  if (type == QEvent::MouseButtonPress) {
+    PictureControl::setFocusFrameShown(false);
+    return;
+  }
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+      return;
+    default:
+      PictureControl::setFocusFrameShown(true);
+  }
+}
+
+}  // namespace quintaro
