@@ -132,8 +132,12 @@ class Form1Test : public QObject {
     m_random = {};
     m_store = {};
     m_quits = 0;
-    GameServices services{&m_random, &m_clock, &m_store, std::chrono::milliseconds(30),
-                          [this] { ++m_quits; }};
+    OpenWindow(std::chrono::milliseconds(30));
+  }
+
+  void OpenWindow(std::chrono::milliseconds revealPause) {
+    m_window.reset();
+    GameServices services{&m_random, &m_clock, &m_store, revealPause, [this] { ++m_quits; }};
     m_window = std::make_unique<Form1>(services);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -425,11 +429,14 @@ class Form1Test : public QObject {
   void modalWindowHoldsTheReveal() {
     QFETCH(QString, entry);
     QFETCH(QString, closeWith);
+    // Pauses long enough that the window, which opens from the event loop, is surely open
+    // before the first pause ends, even on a loaded machine.
+    OpenWindow(std::chrono::milliseconds(300));
     m_random.QueueDice(5, 6);
     Click(c().image1);
     bool heldWhileOpen = false;
     AnswerNextModal([&](QWidget* modal) {
-      QTest::qWait(150);  // several pauses' worth
+      QTest::qWait(800);  // several pauses' worth
       heldWhileOpen = c().rolled1->isVisible() && !c().rolled2->isVisible() && c().rolledLabel->text().isEmpty();
       for (QPushButton* b : modal->findChildren<QPushButton*>())
         if (b->text() == closeWith) return b->click();
