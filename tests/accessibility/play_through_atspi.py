@@ -17,7 +17,6 @@ Exits 0 on success, 1 on a fault, 77 when the AT-SPI bindings for Python are mis
 
 import os
 import re
-import signal
 import sys
 import tempfile
 import time
@@ -25,7 +24,8 @@ import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from desktop_session import (Fault, Processes, Timeout, check, log,  # noqa: E402
-                             private_environment, start_buses, start_xvfb, the_one, wait_for)
+                             private_environment, run_bounded, start_buses, start_xvfb, the_one,
+                             wait_for)
 
 SKIP = 77
 
@@ -640,24 +640,11 @@ def main(argv):
         log(f"FAULT: no game executable at {argv[1]}")
         return 1
 
-    def on_signal(signum, _frame):
-        raise Timeout(f"stopped by signal {signum}" if signum != signal.SIGALRM
-                      else f"the whole run took over {OVERALL_TIMEOUT} s")
-    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(sig, on_signal)
-    signal.alarm(OVERALL_TIMEOUT)
 
-    started = time.monotonic()
-    try:
+    def work():
         with tempfile.TemporaryDirectory(prefix="quintaro-a11y-") as scratch:
             run(argv[1], "--show-tree" in argv[2:], scratch)
-    except (Fault, Timeout) as error:
-        log(f"FAULT: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-    log(f"PASS: read and played through AT-SPI in {time.monotonic() - started:.1f} s")
-    return 0
+    return run_bounded(OVERALL_TIMEOUT, work, "read and played through AT-SPI")
 
 
 if __name__ == "__main__":

@@ -21,7 +21,6 @@ Exits 0 on success, 1 on a fault, 77 when the AT-SPI bindings for Python are mis
 import glob
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
@@ -31,7 +30,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "accessibility"))
 from desktop_session import (STEP_TIMEOUT, Fault, Processes, Timeout, check,  # noqa: E402
-                             desktop_entry, log, private_environment, start_buses, wait_for)
+                             desktop_entry, log, private_environment, run_bounded, start_buses,
+                             wait_for)
 import png_image  # noqa: E402
 
 SKIP = 77
@@ -186,23 +186,11 @@ def main(argv):
         log(f"SKIP: the AT-SPI bindings for Python cannot be imported ({error})")
         return SKIP
 
-    def on_signal(signum, _frame):
-        raise Timeout(f"stopped by signal {signum}" if signum != signal.SIGALRM
-                      else f"the whole run took over {OVERALL_TIMEOUT} s")
-    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(sig, on_signal)
-    signal.alarm(OVERALL_TIMEOUT)
-    started = time.monotonic()
-    try:
+
+    def work():
         with tempfile.TemporaryDirectory(prefix="quintaro-wayland-") as scratch:
             run(argv[1], scratch)
-    except (Fault, Timeout) as error:
-        log(f"FAULT: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-    log(f"PASS: played on a Wayland session in {time.monotonic() - started:.1f} s")
-    return 0
+    return run_bounded(OVERALL_TIMEOUT, work, "played on a Wayland session")
 
 
 if __name__ == "__main__":

@@ -25,7 +25,6 @@ Exits 0 on success, 1 on a fault.
 
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
@@ -34,7 +33,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from desktop_session import (STEP_TIMEOUT, Fault, Processes, Timeout, check,  # noqa: E402
-                             desktop_entry, log, private_environment, start_xvfb, wait_for)
+                             desktop_entry, log, private_environment, run_bounded, start_xvfb,
+                             wait_for)
 
 OVERALL_TIMEOUT = 100
 CENTRE_TOLERANCE = 2.0
@@ -214,25 +214,13 @@ def main(argv):
         return 2
     manager = argv[2:] or ["openbox", "--sm-disable"]
 
-    def on_signal(signum, _frame):
-        raise Timeout(f"stopped by signal {signum}" if signum != signal.SIGALRM
-                      else f"the whole run took over {OVERALL_TIMEOUT} s")
-    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
-        signal.signal(sig, on_signal)
-    signal.alarm(OVERALL_TIMEOUT)
-    started = time.monotonic()
-    try:
+
+    def work():
         for name, screen, extra_env, what in SCREENS:
             log(f"--- {name}: {what}")
             with tempfile.TemporaryDirectory(prefix="quintaro-wm-") as scratch:
                 run_screen(argv[1], manager, scratch, name, screen, extra_env, what)
-    except (Fault, Timeout) as error:
-        log(f"FAULT: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-    log(f"PASS: placed and framed under {manager[0]} in {time.monotonic() - started:.1f} s")
-    return 0
+    return run_bounded(OVERALL_TIMEOUT, work, f"placed and framed under {manager[0]}")
 
 
 if __name__ == "__main__":

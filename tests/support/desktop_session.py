@@ -30,6 +30,27 @@ def log(message):
     print(message, flush=True)
 
 
+def run_bounded(seconds, work, passed):
+    """Runs work() with the whole run bounded to `seconds`, a signal ending it as a timeout;
+    logs PASS with `passed` and the time taken, or the FAULT. Returns the exit status."""
+    def on_signal(signum, _frame):
+        raise Timeout(f"stopped by signal {signum}" if signum != signal.SIGALRM
+                      else f"the whole run took over {seconds} s")
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(sig, on_signal)
+    signal.alarm(seconds)
+    started = time.monotonic()
+    try:
+        work()
+    except (Fault, Timeout) as error:
+        log(f"FAULT: {error}")
+        return 1
+    finally:
+        signal.alarm(0)
+    log(f"PASS: {passed} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
 # --- processes -------------------------------------------------------------------------
 
 PR_SET_PDEATHSIG = 1
