@@ -482,11 +482,13 @@ class Game:
         log(f"keyboard turn: rolled {die1} and {die2}, placed {roll} in row 1, column 2; said {said!r}")
         return roll
 
-    def checked_end_events(self):
-        """What a reader heard while the last lines were completed."""
+    def checked_end_events(self, total_before):
+        """What a reader heard while the last lines were completed. The total changes, and
+        so is announced, only when those lines score: two lines of no hand leave it as it was."""
         Role = self.Atspi.Role
-        check(self.events.any("object:property-change:accessible-name", pattern=r"Total \d+"),
-              "no name-changed event for the total")
+        if self.total() != total_before:
+            check(self.events.any("object:property-change:accessible-name", pattern=r"Total \d+"),
+                  "no name-changed event for the total")
         check(self.events.any("object:state-changed:showing", pattern=r"(Row|Column) \d points \d+", detail1=1),
               "no showing event for the line points")
         check(self.events.any("object:property-change:accessible-name", pattern="Game Over!"),
@@ -525,15 +527,17 @@ class Game:
 
     def play_to_the_end(self, placed):
         """Fills the board in reading order; returns the total the game shows."""
+        total_before = None
         for r in range(1, 6):
             for c in range(1, 6):
                 if (r, c) not in placed:
                     if len(placed) == 24:
+                        total_before = self.total()
                         self.events.clear()
                     placed[(r, c)] = self.roll()[2]
                     self.place(r, c, placed[(r, c)])
         self.wait_for("'Game Over!'", lambda: self.status() == "Game Over!")
-        self.checked_end_events()
+        self.checked_end_events(total_before)
         rolls = [n for n in self.tree.find(name="Roll", role=self.Atspi.Role.PUSH_BUTTON, root=self.frame)
                  if self.showing(n)]
         check(not rolls, '"Roll" is still offered after the game')
