@@ -389,6 +389,28 @@ class KeyboardTest : public QObject {
     QTRY_COMPARE(c().statusPanel->text(), kPrompt);
     QCOMPARE(said, (QStringList{"First die: 2", "Second die: 6", "Roll: 8. " + kPrompt}));
   }
+
+  // The round's score is told at its end even when the last placement scores nothing and
+  // so leaves the total as it was: a board of no hand at all ends with "Total 0".
+  void screenReaderIsToldTheFinalTotal() {
+    auto* feed = m_window->findChild<ScreenReaderFeed*>();
+    QVERIFY(feed);
+    // Each row a shift of 2 3 5 8 12: no line holds a pair or a run.
+    const int values[5] = {2, 3, 5, 8, 12};
+    const int dice[13][2] = {{}, {}, {1, 1}, {1, 2}, {}, {2, 3}, {}, {}, {4, 4}, {}, {}, {}, {6, 6}};
+    for (int r = 1; r <= 5; ++r)
+      for (int col = 1; col <= 5; ++col) {
+        const int v = values[(r + col) % 5];
+        m_random.QueueDice(dice[v][0], dice[v][1]);
+        Key(Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+        QTest::mouseClick(c().spots[r - 1][col - 1], Qt::LeftButton);
+      }
+    QCOMPARE(c().total->text(), QStringLiteral("0"));
+    QCOMPARE(feed->lastAnnouncement(),
+             QStringLiteral("Row 5, column 5: %1. Row 5 points 0. Column 5 points 0. Total 0. Game Over!")
+                 .arg(values[0]));
+  }
 };
 
 }  // namespace

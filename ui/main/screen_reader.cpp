@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "controls.h"
 #include "game_controller.h"
@@ -119,7 +120,13 @@ void ScreenReaderFeed::AfterUpdate() {
     if (now.lines[i] && !m_seen.lines[i])
       said << QAccessible::queryAccessibleInterface(LineLabel(i))->text(QAccessible::Name);
   if (now.waiting && !m_seen.waiting) said << description;
-  if (now.total != m_seen.total) said << QStringLiteral("Total ") + now.total;
+  // The total when it changes, and always when the board has just been filled: the round's
+  // score is said at its end even when the last lines scored nothing.
+  const auto full = [](const Seen& seen) {
+    return std::all_of(seen.board.begin(), seen.board.end(), [](int v) { return v != 0; });
+  };
+  if (now.total != m_seen.total || (full(now) && !full(m_seen)))
+    said << QStringLiteral("Total ") + now.total;
   if (now.status != m_seen.status) said << now.status;
   m_seen = now;
   m_announcer->Announce(said.join(QStringLiteral(". ")));
