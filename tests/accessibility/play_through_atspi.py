@@ -584,8 +584,7 @@ def run(game, show_tree, scratch):
     env = private_environment(scratch)
     seed_scores(env)
 
-    procs = Processes()
-    try:
+    with Processes() as procs:
         start_xvfb(procs, env, scratch)
         start_buses(procs, env, scratch)
         # This process reads the accessibility tree through the same buses.
@@ -620,12 +619,6 @@ def run(game, show_tree, scratch):
             except Exception as error:
                 log(f"(the tree could not be read: {error})")
             raise
-    except (Fault, Timeout):
-        procs.show_logs()
-        raise
-    finally:
-        clean = procs.stop_all()
-    check(clean, "cleanup left processes behind")
 
 
 def main(argv):

@@ -127,9 +127,8 @@ def run(game, scratch):
     import play_through_atspi as atspi
 
     env = private_environment(scratch)
-    procs = Processes()
     game_log = os.path.join(scratch, "game.log")
-    try:
+    with Processes() as procs:
         start_weston(procs, env, scratch)
         start_buses(procs, env, scratch)
         os.environ.update({k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
@@ -155,12 +154,6 @@ def run(game, scratch):
 
         game_window.play_first_turn()
         procs.check_alive()
-    except (Fault, Timeout):
-        procs.show_logs()
-        raise
-    finally:
-        clean = procs.stop_all()
-    check(clean, "cleanup left processes behind")
     app_id = desktop_entry()[0]
     protocol, said = [], []
     with open(game_log, errors="replace") as f:

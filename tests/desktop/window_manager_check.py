@@ -164,8 +164,7 @@ def check_dialog(x, procs, pid, title, keys, screen_size):
 
 def run_screen(game, manager, scratch, name, screen, extra_env, what):
     env = private_environment(os.path.join(scratch, re.sub(r"\W+", "_", name)))
-    procs = Processes()
-    try:
+    with Processes() as procs:
         start_xvfb(procs, env, scratch, screen)
         x = X(env)
         procs.start("run the window manager", manager, env, os.path.join(scratch, "manager.log"))
@@ -200,12 +199,6 @@ def run_screen(game, manager, scratch, name, screen, extra_env, what):
             log(f"{name}: the window keeps its {w / scale:.0f} x {h / scale:.0f} "
                 "(device-independent) pixels")
         procs.check_alive()
-    except (Fault, Timeout):
-        procs.show_logs()
-        raise
-    finally:
-        clean = procs.stop_all()
-    check(clean, "cleanup left processes behind")
 
 
 def main(argv):

@@ -86,6 +86,18 @@ class Processes:
         self.logs.append((name, log_path))
         return proc
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, _value, _traceback):
+        """Shows what the processes printed when the check failed, then stops them all; a
+        process that outlives that fails the check."""
+        if kind is not None and issubclass(kind, (Fault, Timeout)):
+            self.show_logs()
+        if not self.stop_all() and kind is None:
+            raise Fault("cleanup left processes behind")
+        return False
+
     def show_logs(self):
         for name, path in self.logs:
             with open(path, errors="replace") as f:
