@@ -24,8 +24,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from desktop_session import (Fault, Processes, check, log, private_environment,  # noqa: E402
-                             run_bounded, start_xvfb, wait_for)
+from desktop_session import (Processes, check, log, private_environment, run_bounded,  # noqa: E402
+                             start_xvfb, wait_for)
 from window_manager_check import X  # noqa: E402
 
 OVERALL_TIMEOUT = 90
@@ -48,7 +48,7 @@ def fifo_has_reader(path):
     return True
 
 
-def check_runs_without_reading(procs, proc, fifo, what):
+def check_runs_without_reading(proc, fifo, what):
     deadline = time.monotonic() + RUNNING_SECONDS
     while time.monotonic() < deadline:
         check(proc.poll() is None, f"{what}: the game ended with status {proc.returncode}")
@@ -64,7 +64,7 @@ def offscreen_with_style_sheet(game, scratch):
     with Processes() as procs:
         proc = procs.start("run the game offscreen", [game, "-stylesheet", fifo], env,
                            os.path.join(scratch, "offscreen.log"))
-        check_runs_without_reading(procs, proc, fifo, "offscreen, -stylesheet FIFO")
+        check_runs_without_reading(proc, fifo, "offscreen, -stylesheet FIFO")
 
 
 def game_window(x, procs, proc):
@@ -122,7 +122,7 @@ def on_x_server(game, scratch):
               f"at {cx},{cy}")
         log(f"the Game menu opened at {px},{py}, below the menu bar's left end")
         x.key("Escape")
-        check_runs_without_reading(procs, proc, fifo, "X11, " + " ".join(args))
+        check_runs_without_reading(proc, fifo, "X11, " + " ".join(args))
 
 
 def main(argv):
