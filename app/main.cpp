@@ -30,11 +30,19 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The game takes no command line. The toolkit is given the program's name alone, so none
+  // of its own options (-stylesheet FILE, -reverse, -platform, -qwindowgeometry...) can change
+  // what the game does or make it read a file; its environment variables still apply. Both
+  // live as long as the application object, which keeps a reference to them.
+  static char fallbackName[] = "quintaro";
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+
   // Under a file size limit (ulimit -f) a write past it must fail, not end the game: the
   // score store then keeps the score waiting instead.
   std::signal(SIGXFSZ, SIG_IGN);
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
-  QApplication app(argc, argv);
+  QApplication app(toolkitArgc, toolkitArgv);
   qInstallMessageHandler(previous);
   for (const QString& message : std::exchange(g_startupMessages, {})) qWarning("%s", qPrintable(message));
 

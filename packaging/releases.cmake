@@ -26,7 +26,12 @@ function(quintaro_release version date)
 endfunction()
 
 quintaro_release(1.0.0 2026-12-18
-  "The first release.")
+  "First release: dice poker for one player on a five by five board."
+  "Ten lines scored as they fill, a game of 25 turns scoring up to 500."
+  "The five best scores kept with their date and time, safe across copies."
+  "Plays by mouse, by keyboard alone, and with a screen reader (AT-SPI)."
+  "How To Play with the scoring chart, High Scores with a reset, About."
+  "Desktop entry, icons, AppStream metainfo and the manual page quintaro(6).")
 
 list(GET QUINTARO_RELEASES 0 newest)
 if(NOT newest STREQUAL PROJECT_VERSION)

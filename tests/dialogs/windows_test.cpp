@@ -288,9 +288,18 @@ void WindowsTest::texts() {
     for (const QPushButton* button : dialog->findChildren<QPushButton*>())
       QVERIFY2(!button->geometry().intersects(shown), qPrintable(what + " under " + button->objectName()));
   }
-  if (window == kAbout)
+  if (window == kAbout) {
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
              QStringLiteral("Version ") + QString::fromUtf8(build::kShortVersion));
+    // The address and the team's name that the metainfo, the manual page and the copyright
+    // give, from the one place they are set.
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+             QStringLiteral("Support: %1\nWeb: %2")
+                 .arg(QString::fromUtf8(build::kContactAddress), QString::fromUtf8(build::kHomepage)));
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("lblDisclaimer"))
+                ->text()
+                .startsWith(QStringLiteral("\u00a9 ") + QString::fromUtf8(build::kTeamName)));
+  }
 }
 
 // The rule is a grey line on top of a white one: grey above, white below, on the green.

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Renders the installed manual page PAGE with man, as a player reading it would, with every
 # warning of the formatter turned on: any warning is a fault of the page. The page must also
-# have the sections a reader looks for.
+# have the sections a reader looks for: that there are no options, the keys, the toolkit's
+# variables that still apply, and, with -DTEAM= and -DADDRESS=, who to write to.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED PAGE)
   message(FATAL_ERROR "check_manual_page.cmake needs -DPAGE=...")
@@ -21,7 +22,7 @@ if(NOT rc EQUAL 0 OR warnings)
 endif()
 
 set(errors "")
-foreach(section NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT BUGS)
+foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT BUGS AUTHORS)
   if(NOT text MATCHES "(^|\n)${section}\n")
     string(APPEND errors "  no ${section} section\n")
   endif()
@@ -39,11 +40,28 @@ foreach(word "$XDG_CONFIG_HOME/QTR.ini" "~/.config/QTR.ini")
     string(APPEND errors "  the page does not mention ${word}\n")
   endif()
 endforeach()
-foreach(variable XDG_CONFIG_HOME HOME)
+foreach(variable XDG_CONFIG_HOME HOME QT_QPA_PLATFORM QT_SCALE_FACTOR)
   if(NOT text MATCHES "\nENVIRONMENT\n(.*\n)?       ${variable}( |\n)")
     string(APPEND errors "  the ENVIRONMENT section has no entry for ${variable}\n")
   endif()
 endforeach()
+# Every key of the game has its entry.
+foreach(key "Tab, Shift\\+Tab" "arrow keys" "Space or Enter" "Ctrl\\+R, Ctrl\\+N, Ctrl\\+Q, F1"
+            "Alt\\+G, Alt\\+H")
+  if(NOT text MATCHES "\nKEYS\n(.*\n)?       ${key}\n")
+    string(APPEND errors "  the KEYS section has no entry for ${key}\n")
+  endif()
+endforeach()
+if(DEFINED TEAM AND DEFINED ADDRESS)
+  string(FIND "${text}" "\nAUTHORS\n       ${TEAM} ⟨${ADDRESS}⟩" at)
+  if(at LESS 0)
+    string(APPEND errors "  the AUTHORS section does not read \"${TEAM} ⟨${ADDRESS}⟩\"\n")
+  endif()
+  string(FIND "${text}" "bugs by e-mail to ⟨${ADDRESS}⟩" at)
+  if(at LESS 0)
+    string(APPEND errors "  the BUGS section gives no ${ADDRESS}\n")
+  endif()
+endif()
 if(errors)
   message(FATAL_ERROR "${PAGE} is not the page a player needs:\n${errors}\n${text}")
 endif()

@@ -105,6 +105,11 @@ class Processes:
             if text:
                 log(f"--- output of the process started to {name} ---\n{text}")
 
+    def stop(self, proc):
+        """Stops one of the processes before the others; it is no longer checked or shown."""
+        _stop(proc)
+        self.started = [(name, p) for name, p in self.started if p is not proc]
+
     def check_alive(self):
         for name, proc in self.started:
             if proc.poll() is not None:

@@ -65,8 +65,8 @@ QDialog* CreateAboutWindow(QWidget* parent) {
   // The label runs past the window's right edge, so the lines are broken by hand to stay
   // inside the part that shows.
   AddLabel(window, {"Label1", {1320, 840, 3975, 495}, style::kWhite, body},
-           QStringLiteral("Support: support@quintaro.example.org\n"
-                          "Web: https://quintaro.example.org"));
+           QStringLiteral("Support: %1\nWeb: %2")
+               .arg(QString::fromUtf8(build::kContactAddress), QString::fromUtf8(build::kHomepage)));
 
   // The grey line lies in front of the white one: together they make one etched rule.
   AddLine(window, "Line1_0", 105, 4680, 1800, 2, style::kWhite);
@@ -74,7 +74,7 @@ QDialog* CreateAboutWindow(QWidget* parent) {
 
   // The notice runs under the button in the design; its text ends before the button starts.
   AddLabel(window, {"lblDisclaimer", {120, 1920, 3870, 345}, style::kWhite, body},
-           QStringLiteral("\u00a9 The Quintaro authors. MIT License."));
+           QStringLiteral("\u00a9 %1. MIT License.").arg(QString::fromUtf8(build::kTeamName)));
 
   QPushButton* ok =
       dialogs::AddButton(window, "cmdOK", {3240, 1920, 1260, 345}, QStringLiteral("OK"));
