@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quintaro {
@@ -41,15 +42,24 @@ class IniText {
   QByteArray Serialize() const;
 
  private:
+  // A key line or a header is one entry of QSettings' reading, with the whole lines it spans;
+  // the text between them (comments, blank and unreadable lines) is kept as lines of its own.
   struct Line {
-    QByteArray bytes;   // the line as it stands in the file, without its line end
-    QString group;      // the group it belongs to ("General" before any header)
-    QString key;        // empty for headers, comments, blank and unparsed lines
+    Line(QByteArray text, QString group) : bytes(std::move(text)), section(std::move(group)) {}
+    QByteArray bytes;     // as it stands in the file, its line end included
+    QString section;      // the decoded group it belongs to with its '/', "" for General
+    QString key;          // a key line's full key, as QSettings names it: section and key
+    qsizetype valueFrom = -1, valueTo = -1;  // where its value stands in `bytes`; -1: no key
     bool header = false;
+    QByteArray closing;   // what the file's last line needs before another line may follow
   };
+  static QString Prefix(QStringView group);
+  static Line KeyLine(const QString& section, QStringView key, QStringView value);
+  qsizetype Find(const QString& fullKey) const;
+  void InsertAfter(qsizetype at, Line line);
+
   std::vector<Line> m_lines;
   QByteArray m_lineEnd = "\n";
-  bool m_endsWithLineEnd = true;
 };
 
 }  // namespace quintaro
