@@ -23,6 +23,7 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,9 +86,15 @@ int Record(const QString& file, unsigned seed, int index, int processes, int cou
   return 0;
 }
 
+// The lock as another copy of the game holds it while it merges.
+int TakeLock(const QSettingsStore& store) {
+  const int fd = ::open(QFile::encodeName(store.LockFileName()).constData(), O_RDWR | O_CREAT, 0600);
+  return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? fd : -1;
+}
+
 int HoldLock(const QString& file) {
   QSettingsStore store(file);
-  store.BeginUpdate();
+  if (TakeLock(store) < 0) return Fail("cannot take the lock");
   Report("locked");
   for (;;) ::pause();
 }
@@ -115,11 +122,13 @@ int Play(const QString& file, std::int16_t total) {
   return 0;
 }
 
-// A copy of the game that has read the table and written its score, and stops just before it
-// puts the table in place, until told to go on.
+// A copy of the game that holds the lock, has read the table and written its score, and
+// waits to end its update and let go of the lock until told to go on.
 int HoldUpdate(const QString& file, std::int16_t total) {
   QSettingsStore store(file);
   HighScoreTable table;
+  const int lock = TakeLock(store);
+  if (lock < 0) return Fail("cannot take the lock");
   {
     const StoreUpdate update(store);
     LoadHighScores(table, store);
@@ -129,6 +138,8 @@ int HoldUpdate(const QString& file, std::int16_t total) {
     char go = 0;
     if (::read(STDIN_FILENO, &go, 1) != 1) return Fail("no signal to go on");
   }
+  ::close(lock);
+  if (!store.SaveWaiting(std::chrono::seconds(5))) return Fail("the score still waits");
   Report("ended");
   return 0;
 }
@@ -229,6 +240,9 @@ int FullTmpfs(const QString& dir) {
     }
   }
   QFile::remove(filler);
+  if (!QSettingsStore(file).SaveWaiting(std::chrono::seconds(5)))  // with room, what waits is saved
+    return Fail("the waiting scores were not taken in");
+  if (!(LoadThrough(file) == stored)) return Fail("a waiting score was lost");
   if (!NoLitter(dir)) return Fail("a failed save left files behind");
   Report("kept " + std::to_string(kept) + " saved " + std::to_string(saved));
   return kept > 0 && saved > 0 ? 0 : Fail("the sweep never crossed from full to room");
@@ -258,9 +272,10 @@ int ReadOnlyTmpfs(const QString& dir) {
 }
 
 // A file size limit stands in for a full disk where no file system can be mounted: every
-// limit from nothing to more than enough, each save leaving the old table or the new one.
-// Between two of them a second store in this same process saves a score of its own, which
-// the first store must never put back a stale table over.
+// limit from nothing to more than enough. Under it the table's file is left as it was or
+// holds the new score, and never anything else; once the limit is lifted the score that
+// waited is saved. Between two of them a second store in this same process saves a score of
+// its own, which the first store must never put back a stale table over.
 int FileSizeLimit(const QString& dir) {
   const QString file = dir + QStringLiteral("/QTR.ini");
   HighScoreTable stored = LongStampTable(20);
@@ -278,24 +293,30 @@ int FileSizeLimit(const QString& dir) {
     ::setrlimit(RLIMIT_FSIZE, &bound);
     const std::int16_t total = static_cast<std::int16_t>(stored.Rank(1).score + 1);
     RecordRoundScore(table, limited, FixedClock{}, total);
+    limited.SaveWaiting(std::chrono::milliseconds(300));  // its tries under the limit
+    const QByteArray bytes = FileBytes(file);
     bound.rlim_cur = unlimited;
     ::setrlimit(RLIMIT_FSIZE, &bound);
+    const HighScoreTable alone = TableOfBytes(bytes);
 
-    const HighScoreTable after = LoadThrough(file);
-    if (after == stored) {
+    if (alone == stored) {
       ++kept;
-    } else if (after == AfterRecording(stored, total)) {
+    } else if (alone == AfterRecording(stored, total)) {
       ++saved;
-      stored = after;
     } else {
       return Fail("a save under a limit of " + std::to_string(limit) + " damaged the file");
     }
-    QSettingsStore other(file);
-    HighScoreTable theirs;
-    LoadHighScores(theirs, other);
-    const std::int16_t best = static_cast<std::int16_t>(stored.Rank(1).score + 1);
-    RecordRoundScore(theirs, other, FixedClock{}, best);
-    stored = AfterRecording(stored, best);
+    if (!limited.SaveWaiting(std::chrono::seconds(5))) return Fail("the score still waits");
+    stored = AfterRecording(stored, total);
+    if (!(LoadThrough(file) == stored)) return Fail("the waiting score was lost");
+    {
+      QSettingsStore other(file);
+      HighScoreTable theirs;
+      LoadHighScores(theirs, other);
+      const std::int16_t best = static_cast<std::int16_t>(stored.Rank(1).score + 1);
+      RecordRoundScore(theirs, other, FixedClock{}, best);
+      stored = AfterRecording(stored, best);
+    }
     if (!(LoadThrough(file) == stored)) return Fail("the other store's save was lost");
   }
   if (!NoLitter(dir)) return Fail("a failed save left files behind");
