@@ -26,7 +26,8 @@ int HexValue(char c) {
 // backslash carries it over a line end; an unquoted line end or ';' ends it.
 struct Entry {
   qsizetype start = 0, end = 0, equals = -1;
-  bool inQuotes = false, escapeOpen = false;  // how it stood where the data ended
+  bool inQuotes = false;
+  char pending = 0;  // where the data ends in an escape: '\\' after the backslash, else its line end
 };
 
 bool NextEntry(QByteArrayView d, qsizetype pos, Entry& e) {
@@ -41,19 +42,14 @@ bool NextEntry(QByteArrayView d, qsizetype pos, Entry& e) {
     if (c == '=') {
       if (!e.inQuotes && e.equals < 0) e.equals = i - 1;
     } else if (IsLineEnd(c)) {
-      if (i == s + 1) ++s;
-      else if (!e.inQuotes) stop = true;
+      stop = !e.inQuotes;  // (blanks were skipped: a line end is never the entry's first byte)
     } else if (c == '\\') {
-      e.escapeOpen = i == n;
-      if (i < n) {
-        const char c1 = d[i++];
-        if (i < n) {
-          const char c2 = d[i];
-          if ((c1 == '\n' && c2 == '\r') || (c1 == '\r' && c2 == '\n')) ++i;
-        } else {
-          e.escapeOpen = IsLineEnd(c1);
-        }
-      }
+      // The escaped byte is skipped; after an escaped line end, the other one of a pair too.
+      // At the end of the data a line end added next would be taken into the escape.
+      const bool atEnd = i == n;
+      const char c1 = atEnd ? '\\' : d[i++];
+      if (i < n && IsLineEnd(c1) && IsLineEnd(d[i]) && d[i] != c1) ++i;
+      e.pending = atEnd || (i == n && IsLineEnd(c1)) ? c1 : 0;
     } else if (c == '"') {
       e.inQuotes = !e.inQuotes;
     } else if (c == ';') {
@@ -215,11 +211,6 @@ QByteArray EscapedValue(QStringView value) {
   return r;
 }
 
-QByteArray LineEndOf(const QByteArray& line) {
-  if (line.endsWith("\r\n")) return "\r\n";
-  return !line.isEmpty() && IsLineEnd(line.back()) ? QByteArray(1, line.back()) : QByteArray();
-}
-
 }  // namespace
 
 IniText IniText::Parse(QByteArrayView d) {
@@ -259,8 +250,10 @@ IniText IniText::Parse(QByteArrayView d) {
   keep(n);
   if (!t.m_lines.empty()) {
     QByteArray& closing = t.m_lines.back().closing;
-    if (last.end == n && last.escapeOpen) closing += t.m_lineEnd;
-    if (last.end == n && last.inQuotes) closing += '"';
+    // An open quote is closed and an open escape given a line end it takes without a trace;
+    // outside quotes a line end it takes is followed by one more.
+    if (last.end == n && last.inQuotes) closing += last.pending == '\\' ? "\n\"" : "\"";
+    else if (last.end == n && last.pending) closing += t.m_lineEnd;
     if (!closing.isEmpty() || !IsLineEnd(d.back())) closing += t.m_lineEnd;
   }
   return t;
@@ -315,7 +308,11 @@ void IniText::SetValue(QStringView group, QStringView key, QStringView value) {
   const QString section = Prefix(group), fullKey = section + key.toString();
   if (const qsizetype at = Find(fullKey); at >= 0) {
     Line& old = m_lines[at];
-    const QByteArray end = LineEndOf(old.bytes);
+    // The line end after the entry stays (a comment after it goes with the old value).
+    const QByteArray tail = old.bytes.sliced(old.valueTo);
+    const QByteArray end = tail.endsWith("\r\n") ? tail.right(2)
+                           : tail.endsWith('\n') || tail.endsWith('\r') ? tail.right(1)
+                                                                        : QByteArray();
     Line line = KeyLine(old.section, QStringView(fullKey).sliced(old.section.size()), value);
     line.bytes += end;
     line.closing = end.isEmpty() ? m_lineEnd : QByteArray();
@@ -363,9 +360,6 @@ QStringList IniText::Keys(QStringView group) const {
 
 QByteArray IniText::Serialize() const {
   QByteArray all;
-  qsizetype size = 0;
-  for (const Line& line : m_lines) size += line.bytes.size();
-  all.reserve(size);
   for (const Line& line : m_lines) all += line.bytes;
   return all;
 }

@@ -165,6 +165,8 @@ TEST_F(IniTextTest, ChangesOnlyTheLinesItSets) {
       {"x=1\n[A]\n", QStringLiteral("General"), QStringLiteral("y"), "x=1\ny=v\n[A]\n"},
       {"[A]\nx=\"open", kGroup, kKey, "[A]\nx=\"open\"\n[HighScores]\nScore1=v\n"},
       {"[A]\nx=open\\", kGroup, kKey, "[A]\nx=open\\\n\n[HighScores]\nScore1=v\n"},
+      {"[A]\r\nx=\"open\\\n", kGroup, kKey, "[A]\r\nx=\"open\\\n\"\r\n[HighScores]\r\nScore1=v\r\n"},
+      {"[A]\nx=\"open\\", kGroup, kKey, "[A]\nx=\"open\\\n\"\n[HighScores]\nScore1=v\n"},
       {"", kGroup, kKey, "[HighScores]\nScore1=v\n"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 //   store_helper play <file, or - for the user's own> <total>
 //   store_helper hold-update <file> <total>
 //   store_helper where <uid to become, or -> (reports the user's file)
+//   store_helper unwritable-folder <dir>                      (exit 77: not possible here)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -373,6 +374,45 @@ int NoPermission(const QString& dir) {
   return 0;
 }
 
+// The shared score file: QTR.ini a link to the player's own file in a folder of root's that
+// the player may not write to. As root the helper sets it up, then plays two sessions as
+// "nobody": the first one's score is there in the second, and nothing is made beside the
+// shared file.
+int UnwritableFolder(const QString& dir) {
+  if (::geteuid() != 0) return kUnsupported;
+  const QString shared = dir + QStringLiteral("/shared"), config = dir + QStringLiteral("/config"),
+                state = dir + QStringLiteral("/state");
+  const QString file = config + QStringLiteral("/QTR.ini");
+  QDir().mkpath(shared);
+  QDir().mkpath(config);
+  QDir().mkpath(state);
+  const HighScoreTable stored = LongStampTable(10);
+  SaveThrough(shared + QStringLiteral("/scores.ini"), stored);
+  QFile::link(QStringLiteral("../shared/scores.ini"), file);
+  for (const QString& path : {shared + QStringLiteral("/scores.ini"), config, state})
+    if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) return Fail("chown");
+  ::chmod(QFile::encodeName(shared).constData(), 0755);
+  ::setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return Fail("cannot give up root");
+  const QStringList before = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+  {
+    QSettingsStore store(file);
+    HighScoreTable table;
+    LoadHighScores(table, store);
+    if (!(table == stored)) return Fail("the shared table did not load");
+    if (RecordRoundScore(table, store, FixedClock{}, 500) != 1) return Fail("rank");
+  }
+  if (!(LoadThrough(file) == AfterRecording(stored, 500))) return Fail("the score was lost");
+  if (QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System) != before)
+    return Fail("something was made beside the shared table");
+  struct stat info {};
+  if (::stat(QFile::encodeName(state + QStringLiteral("/quintaro")).constData(), &info) != 0 ||
+      (info.st_mode & 0777) != 0700)
+    return Fail("the game's own state folder is not private");
+  Report("the score waited in the state folder");
+  return 0;
+}
+
 }  // namespace
 }  // namespace quintaro::testing
 
@@ -399,5 +439,6 @@ int main(int argc, char** argv) {
   if (mode == "hold-update" && args.size() == 3)
     return HoldUpdate(path, static_cast<std::int16_t>(std::stoi(args[2])));
   if (mode == "where") return Where(args[1]);
+  if (mode == "unwritable-folder") return UnwritableFolder(path);
   return 2;
 }
