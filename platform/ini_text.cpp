@@ -124,6 +124,9 @@ bool UnescapedValue(QByteArrayView v, QString& text, QStringList& list) {
     while (i < n && (v[i] == ' ' || v[i] == '\t')) ++i;
     chopFrom = text.size();
   };
+  const auto chopBlanks = [&] {  // trailing blanks of unquoted text, not those of escapes
+    while (text.size() > chopFrom && (text.back() == u' ' || text.back() == u'\t')) text.chop(1);
+  };
   skipBlanks();
   while (i < n) {
     const char c = v[i];
@@ -151,7 +154,7 @@ bool UnescapedValue(QByteArrayView v, QString& text, QStringList& list) {
       inQuotes = !inQuotes;
       if (!inQuotes) skipBlanks();
     } else if (c == ',' && !inQuotes) {
-      if (!quoted) while (text.size() > chopFrom && (text.back() == u' ' || text.back() == u'\t')) text.chop(1);
+      if (!quoted) chopBlanks();
       isList = true;
       list.append(std::exchange(text, QString()));
       quoted = false;
@@ -164,8 +167,7 @@ bool UnescapedValue(QByteArrayView v, QString& text, QStringList& list) {
       i = j;
     }
   }
-  if (chop && !quoted)
-    while (text.size() > chopFrom && (text.back() == u' ' || text.back() == u'\t')) text.chop(1);
+  if (chop && !quoted) chopBlanks();
   if (isList) list.append(text);
   return isList;
 }
@@ -200,7 +202,7 @@ QByteArray EscapedValue(QStringView value) {
     } else if (c == u'"' || c == u'\\') {
       r += '\\';
       r += char(c);
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c == 0xFEFF) {  // (the reader's decoder drops a first U+FEFF)
       r += "\\x" + QByteArray::number(c, 16);
       hexNext = true;
     } else {

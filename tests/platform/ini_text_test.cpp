@@ -54,6 +54,7 @@ const std::vector<QString> kValues = {
     QStringLiteral("eq=uals"), QString::fromUtf16(u"nul\0" u"0a\0", 7),
     QString::fromUtf16(u"\x01" u"1f\x7f", 4), QStringLiteral("%41 %U0041"),
     QStringLiteral("[HighScores]"), QStringLiteral("\\x41\\0"), QStringLiteral("  "),
+    QString::fromUtf16(u"\xfeff" u"bom\xfeff", 5),
 };
 
 TEST_F(IniTextTest, QSettingsReadsBackWhatItWrites) {
@@ -85,8 +86,14 @@ TEST_F(IniTextTest, ReadsWhatQSettingsWrites) {
         }
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const IniText text = IniText::Parse(file.readAll());
-        EXPECT_EQ(text.Value(group, key), value);
+        const QByteArray bytes = file.readAll();
+        const IniText text = IniText::Parse(bytes);
+        // QSettings itself loses a U+FEFF that starts a value's text; we read what another
+        // QSettings reads of the file (the one that wrote it would answer from memory).
+        EXPECT_EQ(text.Value(group, key), QtValue(Write(bytes), group, key));
+        if (!value.startsWith(QChar(0xFEFF))) {
+          EXPECT_EQ(text.Value(group, key), value);
+        }
         EXPECT_EQ(text.Keys(group), QStringList{key});
       }
     }
