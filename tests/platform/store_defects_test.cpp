@@ -65,9 +65,11 @@ struct Session {
 };
 
 // One session of the game in a child process: the table loaded, a round, the end.
-Session Play(const QString& file, std::int16_t total, const std::string& shell = ":") {
+// `shell` runs first, in the shell that then becomes the session.
+Session Play(const QString& file, std::int16_t total, const std::string& shell = ":",
+             const char* shellPath = "/bin/sh") {
   const auto start = std::chrono::steady_clock::now();
-  ChildProcess child({"/bin/sh", "-c", shell + "; exec \"$0\" \"$@\"", QUINTARO_STORE_HELPER,
+  ChildProcess child({shellPath, "-c", shell + "; exec \"$0\" \"$@\"", QUINTARO_STORE_HELPER,
                       "play", file.toStdString(), std::to_string(total)},
                      nullptr, "/dev/null");
   Session session;
@@ -226,12 +228,14 @@ TEST_F(StoreDefect, TableNamesAreMatchedExactly) {
   }
 }
 
-// A value QSettings would deserialise as 28,000 nested maps (924 kB, under the 1 MiB
+// A value QSettings would deserialise as 28,000 nested maps (840 kB, under the 1 MiB
 // limit), in the table or in a waiting file: the game starts and plays.
 TEST_F(StoreDefect, DeeplyNestedVariantDoesNotCrash) {
   QByteArray nested = "@Variant(";
-  for (int level = 0; level < 28000; ++level) nested += "\\0\\0\\0\\x8\\0\\0\\0\\0\\x1\\0\\0\\0\\x2\\0z";
-  nested += "\\0\\0\\0\\x2\\0\\0\\0\\0\\x5)";
+  // As QSettings writes a map {"z": ...} in the stream format of Qt 4: the type, the count,
+  // the key's length and its UTF-16 text, then the value; the last one the integer 5.
+  for (int level = 0; level < 28000; ++level) nested += "\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\x2\\0z";
+  nested += "\\0\\0\\0\\x2\\0\\0\\0\\x5)";
   ASSERT_LT(nested.size(), 1 << 20);
   for (const bool waiting : {false, true}) {
     SCOPED_TRACE(waiting ? "in a waiting file" : "in the table");
@@ -272,7 +276,7 @@ TEST_F(StoreDefect, FileSizeLimitNeverCutsTheTable) {
     SCOPED_TRACE(limit);
     ASSERT_TRUE(WriteFileBytes(File(), table));
     for (const QString& name : Waiting(Dir())) QFile::remove(m_dir.filePath(name));
-    const Session session = Play(File(), kTotal, limit);
+    const Session session = Play(File(), kTotal, limit, "/bin/bash");  // its blocks of 1 KiB
     EXPECT_TRUE(Exited(session));
     EXPECT_EQ(FileBytes(File()), table);
     EXPECT_EQ(Waiting(Dir()).size(), 1);
