@@ -109,43 +109,56 @@ struct QSettingsStore::Private {
     lastTable = tableId;
     lastFolder = folderId;
 
-    // Listed before the table is read: a record whose file is gone is in the table read.
+    // Listed before the table is read: a record whose file is gone is in the table read. One
+    // listed but gone when read was taken in after the table was read: look again.
     const QString stem = place.name + QStringLiteral(".scores-wait-");
     QSet<QString> ids;
-    if (place.kept)
-      for (const QString& name : NamesStartingWith(place.folder, stem)) ids.insert(name.mid(stem.size()));
-    const Read read = ReadBounded(place.table);
-    IniText text = IniText::Parse(read.bytes);
-    const QSet<QString> taken = TakenIds(text);
+    Read read;
+    IniText text = IniText::Parse({});
     std::vector<ScoreRecord> records;
-    QSet<QString> mineIds;
-    for (std::size_t i = 0; i < mine.size(); ++i) {
-      mineIds.insert(mine[i].id);
-      if (mineOnDisk[i] && !ids.contains(mine[i].id)) continue;  // another copy took it in
-      if (!mineOnDisk[i] && place.kept) mineOnDisk[i] = WriteWaiting(place, mine[i].id, EncodeRecord(mine[i]));
-      records.push_back(mine[i]);
-    }
-    std::erase_if(cache, [&](const auto& entry) { return !ids.contains(entry.first); });
-    int budget = kRecordsPerPass, unread = 0;
-    qint64 bytes = 0;
+    int unread = 0;
     bool removable = false;
-    QStringList names = ids.values();
-    names.sort();  // oldest first
-    for (const QString& id : names) {
-      if (taken.contains(id)) removable = true;
-      if (taken.contains(id) || mineIds.contains(id)) continue;
-      auto it = cache.find(id);
-      if (it == cache.end()) {
-        if (budget == 0 || bytes > kBytesPerPass) {
-          ++unread;
-          continue;
-        }
-        --budget;
-        const Read file = ReadBounded(place.Own(".scores-wait-") + id);
-        bytes += file.bytes.size();
-        it = cache.emplace(id, file.kind == Read::Done ? DecodeRecord(id, file.bytes) : std::nullopt).first;
+    for (int look = 0, gone = 1; gone && look < 4; ++look) {
+      ids.clear();
+      records.clear();
+      unread = 0;
+      gone = removable = false;
+      if (place.kept)
+        for (const QString& name : NamesStartingWith(place.folder, stem)) ids.insert(name.mid(stem.size()));
+      read = ReadBounded(place.table);
+      text = IniText::Parse(read.bytes);
+      const QSet<QString> taken = TakenIds(text);
+      for (std::size_t i = 0; i < mine.size(); ++i) {
+        if (mineOnDisk[i] && !ids.contains(mine[i].id)) continue;  // another copy took it in
+        if (!mineOnDisk[i] && place.kept) mineOnDisk[i] = WriteWaiting(place, mine[i].id, EncodeRecord(mine[i]));
+        records.push_back(mine[i]);
       }
-      if (it->second) records.push_back(*it->second);
+      std::erase_if(cache, [&](const auto& entry) { return !ids.contains(entry.first); });
+      int budget = kRecordsPerPass;
+      qint64 bytes = 0;
+      QStringList names = ids.values();
+      names.sort();  // oldest first
+      for (const QString& id : names) {
+        if (taken.contains(id)) removable = true;
+        if (taken.contains(id) || std::any_of(mine.begin(), mine.end(), [&](const ScoreRecord& r) { return r.id == id; }))
+          continue;
+        auto it = cache.find(id);
+        if (it == cache.end()) {
+          if (budget == 0 || bytes > kBytesPerPass) {
+            ++unread;
+            continue;
+          }
+          --budget;
+          const Read file = ReadBounded(place.Own(".scores-wait-") + id);
+          bytes += file.bytes.size();
+          if (file.kind == Read::Missing) {
+            gone = true;
+            continue;
+          }
+          it = cache.emplace(id, file.kind == Read::Done ? DecodeRecord(id, file.bytes) : std::nullopt).first;
+        }
+        if (it->second) records.push_back(*it->second);
+      }
     }
     IniText merged = text;
     const bool changed = TakeIn(merged, records, ids);
