@@ -27,7 +27,8 @@ int HexValue(char c) {
 struct Entry {
   qsizetype start = 0, end = 0, equals = -1;
   bool inQuotes = false;
-  char pending = 0;  // where the data ends in an escape: '\\' after the backslash, else its line end
+  char pending = 0;  // the data ends in an escape: '\\' right after the backslash, else the
+                     // line end it escaped, which would take the other one of a pair
 };
 
 bool NextEntry(QByteArrayView d, qsizetype pos, Entry& e) {
@@ -181,7 +182,7 @@ QString Plain(const QString& s) {
 
 QByteArray EscapedValue(QStringView value) {
   QString s = value.toString();
-  if (s.contains(QChar::Null)) s = QStringLiteral("@String(") + s + u')';  // how QSettings keeps a NUL
+  if (s.contains(QChar::Null)) s = QStringLiteral("@String(") + s + u')';  // QSettings' way
   else if (s.startsWith(u'@')) s.prepend(u'@');
   QStringEncoder utf8(QStringEncoder::Utf8);
   QByteArray r;
@@ -284,8 +285,8 @@ std::optional<QString> IniText::Value(QStringView group, QStringView key) const 
   const Line& line = m_lines[at];
   QString text;
   QStringList list;
-  if (!UnescapedValue(QByteArrayView(line.bytes).sliced(line.valueFrom, line.valueTo - line.valueFrom),
-                      text, list))
+  const QByteArrayView bytes(line.bytes);
+  if (!UnescapedValue(bytes.sliced(line.valueFrom, line.valueTo - line.valueFrom), text, list))
     return Plain(text);
   for (QString& item : list) item = Plain(item);
   return list.join(u", ");

@@ -59,7 +59,8 @@ const std::vector<QString> kValues = {
 
 TEST_F(IniTextTest, QSettingsReadsBackWhatItWrites) {
   const QByteArray start = "; a comment\n[Other]\nk=1\n\n[HighScores]\nScore2=5\n";
-  for (const QString& group : {kGroup, QStringLiteral("General"), QStringLiteral("Neue Gruppe/ü")}) {
+  for (const QString& group :
+       {kGroup, QStringLiteral("General"), QStringLiteral("Neue Gruppe/ü")}) {
     for (const QString& value : kValues) {
       SCOPED_TRACE((group + QStringLiteral(" = ") + value).toStdString());
       IniText text = IniText::Parse(start);
@@ -163,7 +164,8 @@ TEST_F(IniTextTest, ChangesOnlyTheLinesItSets) {
   };
   const std::vector<Case> cases = {
       {"; mine\n[A]\nx = \"old\" ; note\n\n[HighScores]\nScore1=1\r\nUser1=\xff\x01\n", kGroup,
-       QStringLiteral("Score1"), "; mine\n[A]\nx = \"old\" ; note\n\n[HighScores]\nScore1=v\r\nUser1=\xff\x01\n"},
+       QStringLiteral("Score1"),
+       "; mine\n[A]\nx = \"old\" ; note\n\n[HighScores]\nScore1=v\r\nUser1=\xff\x01\n"},
       {"[HighScores]\nScore1=1\n\n[B]\n", kGroup, QStringLiteral("Score2"),
        "[HighScores]\nScore1=1\nScore2=v\n\n[B]\n"},
       {"[A]\r\nx=1", kGroup, kKey, "[A]\r\nx=1\r\n[HighScores]\r\nScore1=v\r\n"},
@@ -172,7 +174,8 @@ TEST_F(IniTextTest, ChangesOnlyTheLinesItSets) {
       {"x=1\n[A]\n", QStringLiteral("General"), QStringLiteral("y"), "x=1\ny=v\n[A]\n"},
       {"[A]\nx=\"open", kGroup, kKey, "[A]\nx=\"open\"\n[HighScores]\nScore1=v\n"},
       {"[A]\nx=open\\", kGroup, kKey, "[A]\nx=open\\\n\n[HighScores]\nScore1=v\n"},
-      {"[A]\r\nx=\"open\\\n", kGroup, kKey, "[A]\r\nx=\"open\\\n\"\r\n[HighScores]\r\nScore1=v\r\n"},
+      {"[A]\r\nx=\"open\\\n", kGroup, kKey,
+       "[A]\r\nx=\"open\\\n\"\r\n[HighScores]\r\nScore1=v\r\n"},
       {"[A]\nx=\"open\\", kGroup, kKey, "[A]\nx=\"open\\\n\"\n[HighScores]\nScore1=v\n"},
       {"", kGroup, kKey, "[HighScores]\nScore1=v\n"},
   };
