@@ -163,7 +163,7 @@ bool UnescapedValue(QByteArrayView v, QString& text, QStringList& list) {
       skipBlanks();
     } else {
       qsizetype j = i + 1;
-      while (j < n && v[j] != '\\' && v[j] != '"' && v[j] != ',') ++j;
+      while (j < n && v[j] != '\\' && v[j] != '"' && (inQuotes || v[j] != ',')) ++j;
       text += utf8(v.sliced(i, j - i));
       i = j;
     }
