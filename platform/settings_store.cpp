@@ -59,8 +59,13 @@ struct QSettingsStore::Private {
   std::mutex mutex;
   std::condition_variable wake, passed;
   std::shared_ptr<const Snapshot> snapshot = std::make_shared<Snapshot>();
-  std::vector<ScoreRecord> own;  // this copy's records not yet in the table
-  std::vector<bool> ownOnDisk;
+  struct Own {
+    ScoreRecord record;
+    bool onDisk = false;  // in its waiting file, or else in memory alone
+    bool gone = false;    // its file is gone: another copy took it in
+  };
+  std::vector<Own> own;  // this copy's records not in the table yet: added by the window's
+                         // thread, removed by the store's
   int waiting = 0;  // records of any copy seen waiting at the last pass
   bool poke = false, stop = false, told = false;
   quint64 passes = 0;
@@ -83,14 +88,67 @@ struct QSettingsStore::Private {
   IniText View(bool* ok) {
     std::unique_lock lock(mutex);
     const auto snap = snapshot;
-    std::vector<ScoreRecord> mine = own;
+    const std::vector<Own> mine = own;
     lock.unlock();
     IniText text = snap->text;
     *ok = snap->readable || !mine.empty();
     const QSet<QString> taken = TakenIds(text);
-    std::erase_if(mine, [&](const ScoreRecord& r) { return taken.contains(r.id); });
-    if (!mine.empty()) TakeIn(text, mine, {});
+    std::vector<ScoreRecord> records;
+    for (const Own& o : mine)
+      if (!taken.contains(o.record.id)) records.push_back(o.record);
+    if (!records.empty()) TakeIn(text, records, {});
     return text;
+  }
+
+  struct Look {
+    QSet<QString> ids;  // of the waiting files there
+    Read read;
+    IniText text = IniText::Parse({});
+    std::vector<ScoreRecord> records;  // not taken in yet
+    int unread = 0;                    // left for the next pass
+    bool removable = false;            // files there of records the table took in
+  };
+
+  // Lists the waiting files, then reads the table and a bounded number of new records: a
+  // record whose file is gone at the listing is in the table read. False when one listed was
+  // gone when read: it was taken in after the table was read.
+  bool LookAt(const Place& place, std::vector<Own>& mine, Look& look) {
+    const QString stem = place.name + QStringLiteral(".scores-wait-");
+    if (place.kept)
+      for (const QString& name : NamesStartingWith(place.folder, stem)) look.ids.insert(name.mid(stem.size()));
+    look.read = ReadBounded(place.table);
+    look.text = IniText::Parse(look.read.bytes);
+    const QSet<QString> taken = TakenIds(look.text);
+    QSet<QString> ours;
+    for (Own& o : mine) {
+      ours.insert(o.record.id);
+      o.gone = o.onDisk && !look.ids.contains(o.record.id);
+      if (!o.onDisk && place.kept) o.onDisk = WriteWaiting(place, o.record.id, EncodeRecord(o.record));
+      if (!o.gone) look.records.push_back(o.record);
+    }
+    std::erase_if(cache, [&](const auto& entry) { return !look.ids.contains(entry.first); });
+    QStringList names = look.ids.values();
+    names.sort();  // oldest first
+    int budget = kRecordsPerPass;
+    qint64 bytes = 0;
+    for (const QString& id : names) {
+      look.removable = look.removable || taken.contains(id);
+      if (taken.contains(id) || ours.contains(id)) continue;
+      auto it = cache.find(id);
+      if (it == cache.end()) {
+        if (budget == 0 || bytes > kBytesPerPass) {
+          ++look.unread;
+          continue;
+        }
+        --budget;
+        const Read file = ReadBounded(place.Own(".scores-wait-") + id);
+        if (file.kind == Read::Missing) return false;
+        bytes += file.bytes.size();
+        it = cache.emplace(id, file.kind == Read::Done ? DecodeRecord(id, file.bytes) : std::nullopt).first;
+      }
+      if (it->second) look.records.push_back(*it->second);
+    }
+    return true;
   }
 
   // One look at the table and its waiting records, and with `merge` a try at taking them in.
@@ -100,104 +158,46 @@ struct QSettingsStore::Private {
     if (!place.kept) Tell(place.why);
     const FileId tableId = IdOf(place.table), folderId = IdOf(place.folder);
     std::unique_lock lock(mutex);
-    std::vector<ScoreRecord> mine = own;
-    std::vector<bool> mineOnDisk = ownOnDisk;
+    std::vector<Own> mine = own;
     const bool unchanged = tableId == lastTable && folderId == lastFolder && waiting == 0 &&
                            (mine.empty() || !place.kept) && snapshot->place.kept == place.kept;
     lock.unlock();
     if (merge && unchanged && !forced) return kIdle;
     lastTable = tableId;
     lastFolder = folderId;
+    Look look;
+    for (int tries = 0; !LookAt(place, mine, look = Look{}) && tries < 3; ++tries) {}
 
-    // Listed before the table is read: a record whose file is gone is in the table read. One
-    // listed but gone when read was taken in after the table was read: look again.
-    const QString stem = place.name + QStringLiteral(".scores-wait-");
-    QSet<QString> ids;
-    Read read;
-    IniText text = IniText::Parse({});
-    std::vector<ScoreRecord> records;
-    int unread = 0;
-    bool removable = false;
-    for (int look = 0, gone = 1; gone && look < 4; ++look) {
-      ids.clear();
-      records.clear();
-      unread = 0;
-      gone = removable = false;
-      if (place.kept)
-        for (const QString& name : NamesStartingWith(place.folder, stem)) ids.insert(name.mid(stem.size()));
-      read = ReadBounded(place.table);
-      text = IniText::Parse(read.bytes);
-      const QSet<QString> taken = TakenIds(text);
-      for (std::size_t i = 0; i < mine.size(); ++i) {
-        if (mineOnDisk[i] && !ids.contains(mine[i].id)) continue;  // another copy took it in
-        if (!mineOnDisk[i] && place.kept) mineOnDisk[i] = WriteWaiting(place, mine[i].id, EncodeRecord(mine[i]));
-        records.push_back(mine[i]);
-      }
-      std::erase_if(cache, [&](const auto& entry) { return !ids.contains(entry.first); });
-      int budget = kRecordsPerPass;
-      qint64 bytes = 0;
-      QStringList names = ids.values();
-      names.sort();  // oldest first
-      for (const QString& id : names) {
-        if (taken.contains(id)) removable = true;
-        if (taken.contains(id) || std::any_of(mine.begin(), mine.end(), [&](const ScoreRecord& r) { return r.id == id; }))
-          continue;
-        auto it = cache.find(id);
-        if (it == cache.end()) {
-          if (budget == 0 || bytes > kBytesPerPass) {
-            ++unread;
-            continue;
-          }
-          --budget;
-          const Read file = ReadBounded(place.Own(".scores-wait-") + id);
-          bytes += file.bytes.size();
-          if (file.kind == Read::Missing) {
-            gone = true;
-            continue;
-          }
-          it = cache.emplace(id, file.kind == Read::Done ? DecodeRecord(id, file.bytes) : std::nullopt).first;
-        }
-        if (it->second) records.push_back(*it->second);
-      }
-    }
-    IniText merged = text;
-    const bool changed = TakeIn(merged, records, ids);
+    IniText merged = look.text;
+    const bool changed = TakeIn(merged, look.records, look.ids);
     bool saved = !changed;
-    if (merge && place.kept && read.kind != Read::Failed && (changed || removable)) {
+    if (merge && place.kept && look.read.kind != Read::Failed && (changed || look.removable)) {
       if (const int fd = TryLock(place); fd >= 0) {
-        saved = !changed || ReplaceTable(place, fd, merged.Serialize(), read.id);
-        if (saved)
-          for (const QString& id : TakenIds(merged))
-            if (ids.contains(id)) ::unlink(Native(place.Own(".scores-wait-") + id).constData());
+        saved = !changed || ReplaceTable(place, fd, merged.Serialize(), look.read.id);
+        for (const QString& id : saved ? TakenIds(merged) : QSet<QString>())
+          if (look.ids.contains(id)) ::unlink(Native(place.Own(".scores-wait-") + id).constData());
         Unlock(place, fd);
       }
     }
     const QSet<QString> done = saved ? TakenIds(merged) : QSet<QString>();
-    QSet<QString> offered;
-    for (const ScoreRecord& r : records) offered.insert(r.id);
     lock.lock();
-    for (std::size_t i = own.size(); i-- > 0;) {
-      const auto at = std::find_if(mine.begin(), mine.end(), [&](const ScoreRecord& r) { return r.id == own[i].id; });
-      if (at == mine.end()) continue;
-      if (place.kept && (done.contains(own[i].id) || !offered.contains(own[i].id))) {
+    for (std::size_t i = mine.size(); i-- > 0;) {  // `own` begins with `mine`
+      if (place.kept && (mine[i].gone || done.contains(mine[i].record.id)))
         own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
-        ownOnDisk.erase(ownOnDisk.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ownOnDisk[i] = mineOnDisk[static_cast<std::size_t>(at - mine.begin())];
-      }
+      else
+        own[i].onDisk = mine[i].onDisk;
     }
-    const int left = (saved ? 0 : static_cast<int>(records.size())) + unread;
-    waiting = place.kept ? left : 0;
+    waiting = place.kept ? (saved ? 0 : static_cast<int>(look.records.size())) + look.unread : 0;
     auto next = std::make_shared<Snapshot>();
     next->text = std::move(merged);
-    next->readable = read.kind != Read::Failed;
+    next->readable = look.read.kind != Read::Failed;
     next->place = place;
     snapshot = std::move(next);
     if (waiting == 0 || !merge) {
       retry = kFirstRetry;
       return kIdle;
     }
-    if (unread > 0 && saved) return std::chrono::milliseconds(10);
+    if (look.unread > 0 && saved) return std::chrono::milliseconds(10);
     retry = std::min(retry * 2, kIdle);
     return retry;
   }
@@ -303,8 +303,7 @@ void QSettingsStore::EndUpdate() {
     d.Tell(place.folder + QStringLiteral(" cannot be written to (a score waits in memory while "
                                          "the game runs)"));
   std::lock_guard lock(d.mutex);
-  d.own.push_back(*record);
-  d.ownOnDisk.push_back(onDisk);
+  d.own.push_back({*record, onDisk});
   d.poke = true;
   d.wake.notify_one();
 }
