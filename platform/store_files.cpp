@@ -46,14 +46,12 @@ QString Resolve(QString path) {
   return path;
 }
 
+// The table's folder for a fresh user; the game's own, private, under the state folder.
 bool EnsureFolder(const Place& place) {
   if (!place.makeFolder) return true;
-  QString state = Absolute(std::getenv("XDG_STATE_HOME"));
-  if (state.isEmpty() && !Home().isEmpty()) state = Home() + QStringLiteral("/.local/state");
-  if (!place.folder.startsWith(state + QStringLiteral("/quintaro/")))
-    return QDir().mkpath(place.folder);  // the player's own configuration folder
-  const QString game = state + QStringLiteral("/quintaro");
-  if (!QDir().mkpath(state)) return false;
+  if (!place.privateFolder) return QDir().mkpath(place.folder);
+  const QString game = QFileInfo(place.folder).path();
+  if (!QDir().mkpath(QFileInfo(game).path())) return false;
   for (const QString& dir : {game, place.folder})
     if (::mkdir(Native(dir).constData(), 0700) != 0 && errno != EEXIST) return false;
   return true;
@@ -164,7 +162,7 @@ Place FindPlace(const QString& fileName) {
     QString state = Absolute(std::getenv("XDG_STATE_HOME"));
     if (state.isEmpty() && !Home().isEmpty()) state = Home() + QStringLiteral("/.local/state");
     place.kept = exists && !state.isEmpty();
-    place.makeFolder = true;
+    place.makeFolder = place.privateFolder = true;
     place.folder = state + QStringLiteral("/quintaro/table-%1-%2")
                                .arg(static_cast<qulonglong>(table.st_dev))
                                .arg(static_cast<qulonglong>(table.st_ino));

@@ -41,7 +41,8 @@ struct Place {
   QString folder;  // of the lock and waiting files
   QString name;    // the table's file name, the stem of those files
   bool kept = false;
-  bool makeFolder = false;  // the table's folder is still to be made (a fresh user)
+  bool makeFolder = false;     // the folder may still have to be made
+  bool privateFolder = false;  // the game's own, 0700
   mode_t mode = 0600;       // of the waiting files: the table's own
   QString why;              // when not kept
   QString Own(const char* tag) const { return folder + u'/' + name + QLatin1StringView(tag); }
