@@ -163,7 +163,9 @@ bool UnescapedValue(QByteArrayView v, QString& text, QStringList& list) {
       skipBlanks();
     } else {
       qsizetype j = i + 1;
-      while (j < n && v[j] != '\\' && v[j] != '"' && (inQuotes || v[j] != ',')) ++j;
+      // (Runs end at every comma, quoted or not: the decoder does not take an invalid sequence
+      // cut by a comma as it takes the whole.)
+      while (j < n && v[j] != '\\' && v[j] != '"' && v[j] != ',') ++j;
       text += utf8(v.sliced(i, j - i));
       i = j;
     }

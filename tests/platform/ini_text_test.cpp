@@ -136,6 +136,8 @@ TEST_F(IniTextTest, ReadsHandWrittenFilesAsQSettingsDoes) {
       {"[%General]\nScore1=group\n", general, kKey, std::nullopt},
       {"[HighScores]\n;Score1=1\nScore1\n", kGroup, kKey, std::nullopt},
       {"[HighScores]\nScore1=\xff\xc3\\t\xa9\n", kGroup, kKey, QStringLiteral("\uFFFD\té")},
+      {"[HighScores]\nScore1=\"\xf0\x9f,\x98\x80\"\n", kGroup, kKey,
+       QStringLiteral("\uFFFD\uFFFD\uFFFD")},
       {QByteArray("[HighScores]\nScore1=a\0b\n", 24), kGroup, kKey,
        QString::fromUtf16(u"a\0b", 3)},
       {"[HighScores]\nScore1=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x1)\n", kGroup, kKey,
