@@ -29,7 +29,8 @@ using namespace store;
 namespace {
 
 constexpr auto kExitWait = std::chrono::milliseconds(1000);
-constexpr auto kIdle = std::chrono::milliseconds(2000);
+constexpr auto kLongestRetry = std::chrono::milliseconds(2000);
+constexpr std::optional<std::chrono::milliseconds> kIdle;  // until something is asked of it
 constexpr auto kFirstRetry = std::chrono::milliseconds(50);
 constexpr int kRecordsPerPass = 256;
 constexpr qint64 kBytesPerPass = 8 << 20;
@@ -152,8 +153,9 @@ struct QSettingsStore::Private {
   }
 
   // One look at the table and its waiting records, and with `merge` a try at taking them in.
-  // Returns how long to wait before the next.
-  std::chrono::milliseconds Pass(bool merge, bool forced) {
+  // Returns how long to wait before the next: nothing while nothing waits, so that the idle
+  // game never wakes up.
+  std::optional<std::chrono::milliseconds> Pass(bool merge, bool forced) {
     const Place place = FindPlace(fileName);
     if (!place.kept) Tell(place.why);
     const FileId tableId = IdOf(place.table), folderId = IdOf(place.folder);
@@ -198,15 +200,19 @@ struct QSettingsStore::Private {
       return kIdle;
     }
     if (look.unread > 0 && saved) return std::chrono::milliseconds(10);
-    retry = std::min(retry * 2, kIdle);
+    retry = std::min(retry * 2, kLongestRetry);
     return retry;
   }
 
   void Run() {
     std::unique_lock lock(mutex);
-    std::chrono::milliseconds delay = kFirstRetry;
+    auto delay = waiting > 0 ? std::optional(kFirstRetry) : kIdle;
     while (!stop) {
-      wake.wait_for(lock, delay, [this] { return poke || stop; });
+      const auto asked = [this] { return poke || stop; };
+      if (delay)
+        wake.wait_for(lock, *delay, asked);
+      else
+        wake.wait(lock, asked);
       if (stop) break;
       const bool forced = std::exchange(poke, false);
       lock.unlock();
