@@ -66,11 +66,11 @@ bool WriteAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
-// What a copy that died under the lock left: the table it was writing, named in the lock,
-// and waiting records whose writer is gone.
-// The next table is made as QSaveFile makes it, unnamed or as "<table>.XXXXXX"; the lock
-// says "opening <time>" until it is open, then "inode <number>". A copy that died meanwhile
-// left, named so: an empty file made since that time, or the file of that inode.
+// What a copy that died under the lock left: the next table, and waiting records whose
+// writer is gone. The next table is made as QSaveFile makes it, unnamed or as
+// "<table>.XXXXXX"; the lock says "opening <time>" until it is open, then "inode <number>",
+// so that what is left named so is known: an empty file made since that time, or the file of
+// that inode.
 void RemoveLitter(const Place& place, int lockFd) {
   char text[256];
   const ssize_t n = ::pread(lockFd, text, sizeof text - 1, 0);
