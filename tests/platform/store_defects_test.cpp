@@ -331,13 +331,17 @@ TEST_F(StoreDefect, CallsNeverWaitForTheLockOrManyWaitingFiles) {
   QSettingsStore store(File());
   HighScoreTable table;
   LoadHighScores(table, store);
+  std::chrono::steady_clock::duration slowest{};
   for (std::int16_t total : {std::int16_t(70), std::int16_t(80), std::int16_t(90)}) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, total), 1);
     LoadHighScores(table, store);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
     EXPECT_EQ(table.Rank(1).score, total);
   }
+  EXPECT_LT(slowest, std::chrono::milliseconds(500));
+  std::cout << "20,000 waiting files, the lock held: a round recorded and the table loaded in at most "
+            << std::chrono::duration<double, std::milli>(slowest).count() << " ms\n";
 }
 
 // A table that cannot be written (read-only, not a regular file, too large) gives the session
