@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The file's text layer against the real QSettings on any bytes. The input picks a group and
-// a key, then gives a value and a file: what we read of the file is what QSettings reads;
-// the file comes back byte for byte; after we set the value QSettings reads exactly it and
+// a key, then gives a value and a file: what we read of the file (the value, the group's
+// keys) is what QSettings reads; the file comes back byte for byte; after we set the value QSettings reads exactly it and
 // every other key as before; what QSettings writes we read back; and a second parse of what
 // we wrote gives the same text.
 //
@@ -95,6 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto found = old.find(FullKey(group, key));
   if (found != old.end() && found->second) Check(text.Value(group, key) == found->second);
   if (found == old.end()) Check(!text.Value(group, key));
+  {
+    QSettings settings(before, QSettings::IniFormat);
+    if (group != QStringLiteral("General")) settings.beginGroup(group);
+    QStringList theirs = settings.childKeys(), ours = text.Keys(group);
+    theirs.removeAll(QString());
+    theirs.sort();
+    ours.sort();
+    Check(ours == theirs);
+  }
   QFile::remove(before);
 
   // Writing: QSettings reads the value set and every other key as it stood; a new key only
