@@ -264,8 +264,9 @@ const Place kPlaces[] = {
      },
      2, false,
      [](const QString& dir, const QString& file) {
-       return Expect(LoadThrough(file) == AfterRecording(LongHeld(), kTotal) &&
-                         WaitingScores(dir).size() == 1 && QFileInfo(file).size() > 4000,
+       // Looked at before the load, whose store takes the waiting score in.
+       const bool waits = WaitingScores(dir).size() == 1 && QFileInfo(file).size() > 4000;
+       return Expect(waits && LoadThrough(file) == AfterRecording(LongHeld(), kTotal),
                      "the score does not wait beside the untouched table");
      },
      "ulimit -f 1"},
@@ -324,6 +325,7 @@ TEST(HostileCopies, StoppedCopyHoldingTheLockLosesNoScore) {
   QTemporaryDir dir, scratch;
   const QString file = dir.filePath(QStringLiteral("QTR.ini"));
   SaveThrough(file, Held());
+  const QByteArray held = FileBytes(file);
   ChildProcess stopped({QUINTARO_STORE_HELPER, "hold-update", file.toStdString(), "300"});
   std::string line;
   ASSERT_TRUE(stopped.ReadLine(&line) && line == "ready") << line;
@@ -334,7 +336,7 @@ TEST(HostileCopies, StoppedCopyHoldingTheLockLosesNoScore) {
   EXPECT_EQ(other.lines.at(1), "rank 2");
   EXPECT_LT(other.seconds, 5.0);
   std::cout << "stopped copy: the other copy's whole session took " << other.seconds << " s\n";
-  EXPECT_EQ(FileBytes(file), HeldBytes());
+  EXPECT_EQ(FileBytes(file), held);
   EXPECT_EQ(WaitingScores(dir.path()).size(), 1);
 
   stopped.Signal(SIGCONT);

@@ -49,11 +49,13 @@ TEST(InterruptedSaves, FileHoldsTheOldTableOrTheNewOne) {
     long reported = line.empty() ? stored : std::stol(line);
     for (const std::string& later : saver.ReadAllLines()) reported = std::stol(later);
 
-    // A copy of the file still standing beside it means the kill came during a save.
-    if (!QDir(dir.path())
-             .entryList({QStringLiteral("QTR.ini.scores-new-*")}, QDir::Files | QDir::Hidden)
-             .isEmpty())
-      ++midSave;
+    // The lock, the next table or a waiting record being written still standing beside the
+    // table means the kill came during a save.
+    QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    written.removeIf([](const QString& name) {
+      return name == QStringLiteral("QTR.ini") || name.startsWith(QStringLiteral("QTR.ini.scores-wait-"));
+    });
+    if (!written.isEmpty()) ++midSave;
     const auto loaded = GenerationOf(LoadThrough(file), kPadding);
     if (!loaded || (*loaded != reported && *loaded != reported + 1)) {
       ++damaged;
@@ -72,8 +74,8 @@ TEST(InterruptedSaves, FileHoldsTheOldTableOrTheNewOne) {
 
   // The next save clears away what the killed copies left.
   SaveThrough(file, GenerationTable(stored + 1, kPadding));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-            QStringList{QStringLiteral("QTR.ini")});
+  const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  EXPECT_EQ(left, QStringList{QStringLiteral("QTR.ini")}) << left.join(u' ').toStdString();
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ class FaultTest : public ::testing::Test {
   }
 };
 
-// How the store reads values QSettings parses into something other than plain text, and
-// the score texts of Loading.StoredScoreTexts as they arrive from a real file. The table
+// How the store reads values QSettings would parse into something other than plain text
+// (they are read as the text they are, never deserialised), and the score texts of
+// Loading.StoredScoreTexts as they arrive from a real file. The table
 // held before the load shows which entries the load left alone.
 TEST_F(FaultTest, ValuesOtherWritersLeave) {
   struct Case {
@@ -67,8 +68,9 @@ TEST_F(FaultTest, ValuesOtherWritersLeave) {
       {"too large keeps the entry", "[HighScores]\nScore2=99999\n", 2, 40, ""},
       {"empty", "[HighScores]\nScore2=\n", 2, 0, ""},
       {"a list", "[HighScores]\nScore2=1, 2\nUser2=a,b , c\n", 2, 1, "a, b, c"},
-      {"byte array", "[HighScores]\nScore2=@ByteArray(77)\nUser2=@ByteArray(x)\n", 2, 77, "x"},
-      {"rectangle", "[HighScores]\nScore2=@Rect(1 2 3 4)\nUser2=@Size(1 2)\n", 2, 0, ""},
+      {"byte array", "[HighScores]\nScore2=@ByteArray(77)\nUser2=@ByteArray(x)\n", 2, 0, "@ByteArray(x)"},
+      {"rectangle", "[HighScores]\nScore2=@Rect(1 2 3 4)\nUser2=@Size(1 2)\n", 2, 0, "@Size(1 2)"},
+      {"variant", "[HighScores]\nScore2=@Variant(x)\nUser2=@Variant(y)\n", 2, 0, "@Variant(y)"},
       {"invalid reads as missing", "[HighScores]\nScore2=@Invalid()\n", 2, 0, ""},
       {"escapes", "[HighScores]\nUser2=\\x41\\x3042\\n\\t\n", 2, 0, "A\xe3\x81\x82\n\t"},
       {"stamp only", "[HighScores]\nUser3=2023/6/1 12:00\n", 3, 0, "2023/6/1 12:00"},
@@ -85,12 +87,13 @@ TEST_F(FaultTest, ValuesOtherWritersLeave) {
   }
 }
 
-// A file QSettings cannot fully parse gives what it can, and the next save writes a clean
-// file that keeps it: the player gets back what survived and a table that works again.
-TEST_F(FaultTest, DamagedFileGivesWhatItCanAndIsSavedClean) {
-  ASSERT_TRUE(WriteFileBytes(File(),
-                             "[HighScores]\nScore1=210\nthis line has no equals sign\n"
-                             "User1=kept\n[Broken\nScore2=170\n"));
+// A file QSettings cannot fully parse gives what it can, and the next save keeps every
+// line it does not understand as it stood: the player gets back what survived and a table
+// that works again.
+TEST_F(FaultTest, DamagedFileGivesWhatItCanAndKeepsTheRest) {
+  const QByteArray damaged =
+      "[HighScores]\nScore1=210\nthis line has no equals sign\nUser1=kept\n[Broken\nScore2=170\n";
+  ASSERT_TRUE(WriteFileBytes(File(), damaged));
   {
     QSettings plain(File(), QSettings::IniFormat);
     plain.allKeys();
@@ -103,11 +106,12 @@ TEST_F(FaultTest, DamagedFileGivesWhatItCanAndIsSavedClean) {
   EXPECT_EQ(table.Rank(1), (HighScoreEntry{210, "kept"}));
   EXPECT_EQ(table.Rank(2), (HighScoreEntry{0, ""}));
   ASSERT_EQ(RecordRoundScore(table, store, FixedClock{}, 180), 2);
+  ASSERT_TRUE(store.SaveWaiting(std::chrono::seconds(5)));
 
-  QSettings plain(File(), QSettings::IniFormat);
-  plain.allKeys();
-  EXPECT_EQ(plain.status(), QSettings::NoError);
-  EXPECT_EQ(LoadThrough(File()), table);
+  EXPECT_EQ(testing::TableInFileAlone(File()), table);
+  const QByteArray bytes = FileBytes(File());
+  for (const char* line : {"this line has no equals sign\n", "[Broken\nScore2=170\n"})
+    EXPECT_TRUE(bytes.contains(line)) << line << " in " << bytes.toStdString();
 }
 
 // Random bytes where the file should be: nothing of them is a score, the game plays on, and

@@ -42,8 +42,10 @@ TEST_F(StoreTest, UsersFileIsQtrIniInTheConfigurationDirectory) {
   EXPECT_EQ(store.FileName(), File());
   HighScoreTable table;
   ASSERT_EQ(RecordRoundScore(table, store, FixedClock{}, 120), 1);
+  ASSERT_TRUE(store.SaveWaiting(std::chrono::seconds(5)));
 
-  // The file as another program sees it: INI, one [HighScores] group, the ten keys.
+  // The file as another program sees it: INI, a [HighScores] group of the ten keys, and the
+  // store's own group, which tells which waiting records the table has taken in.
   const QString text = QString::fromUtf8(testing::FileBytes(File()));
   EXPECT_TRUE(text.startsWith(QStringLiteral("[HighScores]\n"))) << text.toStdString();
   for (const char* line : {"Score1=120\n", "Score2=0\n", "Score5=0\n", "User1=2024/3/7 9:05\n",
@@ -51,8 +53,9 @@ TEST_F(StoreTest, UsersFileIsQtrIniInTheConfigurationDirectory) {
     EXPECT_TRUE(text.contains(QLatin1StringView(line))) << line;
   QSettings plain(File(), QSettings::IniFormat);
   EXPECT_EQ(plain.status(), QSettings::NoError);
-  EXPECT_EQ(plain.childGroups(), QStringList{QStringLiteral("HighScores")});
-  EXPECT_EQ(plain.allKeys().size(), 10);
+  EXPECT_TRUE(plain.childGroups().contains(QStringLiteral("HighScores")));
+  plain.beginGroup(QStringLiteral("HighScores"));
+  EXPECT_EQ(plain.childKeys().size(), 10);
 }
 
 // Whatever a stamp holds comes back exactly, through the file and a new store.
@@ -75,10 +78,10 @@ TEST_F(StoreTest, TablesComeBackExactly) {
   }
 }
 
-// Another copy of the game saves tables of the same size many times a tick; every load
-// here sees at least the save it was told of. A store that trusted QSettings' cache of the
-// file would miss saves made within one tick of the coarse clock, then save an old table
-// over them.
+// Another copy of the game saves tables of the same size many times a tick; a load here
+// answers at once from what the store last read, and soon sees at least the save it was told
+// of. A store that trusted a cache of the file by its size and time would miss saves made
+// within one tick of the coarse clock for good.
 TEST_F(StoreTest, LoadsSeeTheLatestSaveOfAnotherCopy) {
   constexpr std::size_t kPadding = 40;
   ChildProcess saver({QUINTARO_STORE_HELPER, "save-loop", FileArg(), "100000",
@@ -89,21 +92,26 @@ TEST_F(StoreTest, LoadsSeeTheLatestSaveOfAnotherCopy) {
   int loads = 0;
   while (loads < 300 && saver.ReadLine(&line)) {
     const long reported = std::stol(line);
-    HighScoreTable table;
-    LoadHighScores(table, store);
-    const auto seen = GenerationOf(table, kPadding);
-    ASSERT_TRUE(seen.has_value()) << "after generation " << reported;
-    ASSERT_GE(*seen, reported);
+    std::optional<long> seen;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         (!seen || *seen < reported) && std::chrono::steady_clock::now() < until;) {
+      HighScoreTable table;
+      LoadHighScores(table, store);
+      seen = GenerationOf(table, kPadding);
+      // Any table it shows is one of the saves whole, or none yet before the first.
+      ASSERT_TRUE(seen || table == HighScoreTable{}) << "after generation " << reported;
+    }
+    ASSERT_TRUE(seen && *seen >= reported) << "after generation " << reported;
     ++loads;
   }
   EXPECT_EQ(loads, 300);
 }
 
-// QSettings caches a parsed file for as long as its size and modification time (to the
-// millisecond) stay the same. Another copy's save may well match both: with same-length
-// scores, within one tick of the kernel's coarse clock. Here the file is changed behind the
-// store's back, keeping both exactly, once replaced by a rename and once rewritten in place;
-// each load and each record must still see the table as it now stands.
+// A cache of a parsed file trusted for as long as its size and modification time stay the
+// same would miss another copy's save that matches both: with same-length scores, within one
+// tick of the kernel's coarse clock. Here the file is changed behind the store's back,
+// keeping both exactly, once replaced by a rename and once rewritten in place; the loads soon
+// see the table as it now stands, and a record decides on it.
 TEST_F(StoreTest, ChangeKeepingSizeAndTimeIsSeen) {
   const auto table = [](std::int16_t best) {
     HighScoreTable t;
@@ -133,44 +141,46 @@ TEST_F(StoreTest, ChangeKeepingSizeAndTimeIsSeen) {
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(File()).constData(), times, 0), 0);
 
-    LoadHighScores(seen, store);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !(seen == table(222)) && std::chrono::steady_clock::now() < until;)
+      LoadHighScores(seen, store);
     EXPECT_EQ(seen, table(222)) << (inPlace ? "in place" : "renamed");
     EXPECT_EQ(RecordRoundScore(seen, store, FixedClock{}, 150), 2);
+    ASSERT_TRUE(store.SaveWaiting(std::chrono::seconds(5)));
     EXPECT_EQ(LoadThrough(File()).Rank(1).score, 222);
     QFile::remove(other);
   }
 }
 
-// While one copy holds an update, another copy's record waits for it, then decides on the
-// table the first one saved.
-TEST_F(StoreTest, AnUpdateHoldsOffAnotherCopy) {
+// While one copy holds an update open, another copy records at once, deciding on the table
+// as it read it, and the table ends with both scores.
+TEST_F(StoreTest, AnUpdateNeverHoldsOffAnotherCopy) {
   QSettingsStore store(File());
   store.BeginUpdate();
-  EXPECT_TRUE(QFile::exists(store.LockFileName()));
-  EXPECT_EQ(store.LockFileName(), File() + QStringLiteral(".scores-lock"));
-  EXPECT_FALSE(QFile::exists(File() + QStringLiteral(".lock")));  // QSettings' own
-
   ChildProcess other({QUINTARO_STORE_HELPER, "record", FileArg(), "1", "0", "1", "1"});
   ASSERT_TRUE(other.Started());
   other.Send('g');
   std::string line;
-  EXPECT_FALSE(other.ReadLine(&line, 300)) << line;
+  ASSERT_TRUE(other.ReadLine(&line, 5000));
+  EXPECT_EQ(line, "1 1");
+  EXPECT_TRUE(other.ExitedWith(0));
   HighScoreTable mine;
-  mine.entries[0] = {450, "mine"};
+  LoadHighScores(mine, store);
+  OfferScore(mine, {450, "mine"});
   SaveHighScores(mine, store);
   store.EndUpdate();
 
-  ASSERT_TRUE(other.ReadLine(&line));
-  EXPECT_EQ(line, "1 2");  // the other copy's total of 1 went below the 450
-  EXPECT_TRUE(other.ExitedWith(0));
-  HighScoreTable expected = mine;
+  ASSERT_TRUE(store.SaveWaiting(std::chrono::seconds(5)));
+  HighScoreTable expected;
+  expected.entries[0] = {450, "mine"};
   expected.entries[1] = {1, kNow};
   EXPECT_EQ(LoadThrough(File()), expected);
+  EXPECT_EQ(testing::TableInFileAlone(File()), expected);
   EXPECT_FALSE(QFile::exists(store.LockFileName()));
 }
 
-// A copy killed in the middle of an update leaves its lock behind; the next copy takes it
-// over from the dead process id and saves.
+// A copy killed while it holds the lock leaves the lock's file behind; the next copy takes
+// it over and saves.
 TEST_F(StoreTest, LockOfACopyThatDiedIsTakenOver) {
   ChildProcess holder({QUINTARO_STORE_HELPER, "hold-lock", FileArg()});
   std::string line;
@@ -182,13 +192,15 @@ TEST_F(StoreTest, LockOfACopyThatDiedIsTakenOver) {
   ASSERT_TRUE(QFile::exists(store.LockFileName()));
   HighScoreTable table;
   EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, 300), 1);
-  EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));
+  ASSERT_TRUE(store.SaveWaiting(std::chrono::seconds(5)));
+  EXPECT_EQ(testing::TableInFileAlone(File()).Rank(1), (HighScoreEntry{300, kNow}));
   EXPECT_FALSE(QFile::exists(store.LockFileName()));
 }
 
-// A copy that hangs while it holds the lock holds the game up for a second at most and is
-// never saved over: the score waits beside the table, and is saved once the lock is free.
-TEST_F(StoreTest, HungCopyHoldsTheGameASecondAndTheScoreWaits) {
+// A copy that hangs while it holds the lock never holds the game up (the window's thread
+// waited a second for it before) and is never saved over: the score waits beside the table,
+// and the store's own thread saves it once the lock is free.
+TEST_F(StoreTest, HungCopyNeverHoldsTheGameAndTheScoreWaits) {
   SaveThrough(File(), HighScoreTable{});
   const QByteArray bytes = testing::FileBytes(File());
   ChildProcess holder({QUINTARO_STORE_HELPER, "hold-lock", FileArg()});
@@ -198,7 +210,7 @@ TEST_F(StoreTest, HungCopyHoldsTheGameASecondAndTheScoreWaits) {
   HighScoreTable table;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, 300), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(testing::FileBytes(File()), bytes);
   EXPECT_FALSE(store.SaveWaiting(std::chrono::milliseconds(0)));
   EXPECT_EQ(LoadThrough(File()).Rank(1), (HighScoreEntry{300, kNow}));  // seen while it waits

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <optional>
 #include <string>
 
@@ -74,6 +75,18 @@ inline QByteArray FileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+inline bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+// The table that a file of these bytes holds by itself.
+inline HighScoreTable TableOfBytes(const QByteArray& bytes) {
+  QTemporaryDir alone;
+  const QString copy = alone.filePath(QStringLiteral("QTR.ini"));
+  return WriteFileBytes(copy, bytes) ? LoadThrough(copy) : HighScoreTable{};
+}
+
+// The table that the file holds by itself, without the records that wait beside it.
+inline HighScoreTable TableInFileAlone(const QString& path) { return TableOfBytes(FileBytes(path)); }
 
 inline bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);

@@ -10,6 +10,7 @@
 //   store_helper play <file, or - for the user's own> <total>
 //   store_helper hold-update <file> <total>
 //   store_helper where <uid to become, or -> (reports the user's file)
+//   store_helper unwritable-folder <dir>                      (exit 77: not possible here)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,9 +87,15 @@ int Record(const QString& file, unsigned seed, int index, int processes, int cou
   return 0;
 }
 
+// The lock as another copy of the game holds it while it merges.
+int TakeLock(const QSettingsStore& store) {
+  const int fd = ::open(QFile::encodeName(store.LockFileName()).constData(), O_RDWR | O_CREAT, 0600);
+  return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? fd : -1;
+}
+
 int HoldLock(const QString& file) {
   QSettingsStore store(file);
-  store.BeginUpdate();
+  if (TakeLock(store) < 0) return Fail("cannot take the lock");
   Report("locked");
   for (;;) ::pause();
 }
@@ -115,11 +123,13 @@ int Play(const QString& file, std::int16_t total) {
   return 0;
 }
 
-// A copy of the game that has read the table and written its score, and stops just before it
-// puts the table in place, until told to go on.
+// A copy of the game that holds the lock, has read the table and written its score, and
+// waits to end its update and let go of the lock until told to go on.
 int HoldUpdate(const QString& file, std::int16_t total) {
   QSettingsStore store(file);
   HighScoreTable table;
+  const int lock = TakeLock(store);
+  if (lock < 0) return Fail("cannot take the lock");
   {
     const StoreUpdate update(store);
     LoadHighScores(table, store);
@@ -129,6 +139,8 @@ int HoldUpdate(const QString& file, std::int16_t total) {
     char go = 0;
     if (::read(STDIN_FILENO, &go, 1) != 1) return Fail("no signal to go on");
   }
+  ::close(lock);
+  if (!store.SaveWaiting(std::chrono::seconds(5))) return Fail("the score still waits");
   Report("ended");
   return 0;
 }
@@ -229,6 +241,9 @@ int FullTmpfs(const QString& dir) {
     }
   }
   QFile::remove(filler);
+  if (!QSettingsStore(file).SaveWaiting(std::chrono::seconds(5)))  // with room, what waits is saved
+    return Fail("the waiting scores were not taken in");
+  if (!(LoadThrough(file) == stored)) return Fail("a waiting score was lost");
   if (!NoLitter(dir)) return Fail("a failed save left files behind");
   Report("kept " + std::to_string(kept) + " saved " + std::to_string(saved));
   return kept > 0 && saved > 0 ? 0 : Fail("the sweep never crossed from full to room");
@@ -258,9 +273,10 @@ int ReadOnlyTmpfs(const QString& dir) {
 }
 
 // A file size limit stands in for a full disk where no file system can be mounted: every
-// limit from nothing to more than enough, each save leaving the old table or the new one.
-// Between two of them a second store in this same process saves a score of its own, which
-// the first store must never put back a stale table over.
+// limit from nothing to more than enough. Under it the table's file is left as it was or
+// holds the new score, and never anything else; once the limit is lifted the score that
+// waited is saved. Between two of them a second store in this same process saves a score of
+// its own, which the first store must never put back a stale table over.
 int FileSizeLimit(const QString& dir) {
   const QString file = dir + QStringLiteral("/QTR.ini");
   HighScoreTable stored = LongStampTable(20);
@@ -278,24 +294,30 @@ int FileSizeLimit(const QString& dir) {
     ::setrlimit(RLIMIT_FSIZE, &bound);
     const std::int16_t total = static_cast<std::int16_t>(stored.Rank(1).score + 1);
     RecordRoundScore(table, limited, FixedClock{}, total);
+    limited.SaveWaiting(std::chrono::milliseconds(300));  // its tries under the limit
+    const QByteArray bytes = FileBytes(file);
     bound.rlim_cur = unlimited;
     ::setrlimit(RLIMIT_FSIZE, &bound);
+    const HighScoreTable alone = TableOfBytes(bytes);
 
-    const HighScoreTable after = LoadThrough(file);
-    if (after == stored) {
+    if (alone == stored) {
       ++kept;
-    } else if (after == AfterRecording(stored, total)) {
+    } else if (alone == AfterRecording(stored, total)) {
       ++saved;
-      stored = after;
     } else {
       return Fail("a save under a limit of " + std::to_string(limit) + " damaged the file");
     }
-    QSettingsStore other(file);
-    HighScoreTable theirs;
-    LoadHighScores(theirs, other);
-    const std::int16_t best = static_cast<std::int16_t>(stored.Rank(1).score + 1);
-    RecordRoundScore(theirs, other, FixedClock{}, best);
-    stored = AfterRecording(stored, best);
+    if (!limited.SaveWaiting(std::chrono::seconds(5))) return Fail("the score still waits");
+    stored = AfterRecording(stored, total);
+    if (!(LoadThrough(file) == stored)) return Fail("the waiting score was lost");
+    {
+      QSettingsStore other(file);
+      HighScoreTable theirs;
+      LoadHighScores(theirs, other);
+      const std::int16_t best = static_cast<std::int16_t>(stored.Rank(1).score + 1);
+      RecordRoundScore(theirs, other, FixedClock{}, best);
+      stored = AfterRecording(stored, best);
+    }
     if (!(LoadThrough(file) == stored)) return Fail("the other store's save was lost");
   }
   if (!NoLitter(dir)) return Fail("a failed save left files behind");
@@ -352,6 +374,45 @@ int NoPermission(const QString& dir) {
   return 0;
 }
 
+// The shared score file: QTR.ini a link to the player's own file in a folder of root's that
+// the player may not write to. As root the helper sets it up, then plays two sessions as
+// "nobody": the first one's score is there in the second, and nothing is made beside the
+// shared file.
+int UnwritableFolder(const QString& dir) {
+  if (::geteuid() != 0) return kUnsupported;
+  const QString shared = dir + QStringLiteral("/shared"), config = dir + QStringLiteral("/config"),
+                state = dir + QStringLiteral("/state");
+  const QString file = config + QStringLiteral("/QTR.ini");
+  QDir().mkpath(shared);
+  QDir().mkpath(config);
+  QDir().mkpath(state);
+  const HighScoreTable stored = LongStampTable(10);
+  SaveThrough(shared + QStringLiteral("/scores.ini"), stored);
+  QFile::link(QStringLiteral("../shared/scores.ini"), file);
+  for (const QString& path : {shared + QStringLiteral("/scores.ini"), config, state})
+    if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) return Fail("chown");
+  ::chmod(QFile::encodeName(shared).constData(), 0755);
+  ::setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return Fail("cannot give up root");
+  const QStringList before = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+  {
+    QSettingsStore store(file);
+    HighScoreTable table;
+    LoadHighScores(table, store);
+    if (!(table == stored)) return Fail("the shared table did not load");
+    if (RecordRoundScore(table, store, FixedClock{}, 500) != 1) return Fail("rank");
+  }
+  if (!(LoadThrough(file) == AfterRecording(stored, 500))) return Fail("the score was lost");
+  if (QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System) != before)
+    return Fail("something was made beside the shared table");
+  struct stat info {};
+  if (::stat(QFile::encodeName(state + QStringLiteral("/quintaro")).constData(), &info) != 0 ||
+      (info.st_mode & 0777) != 0700)
+    return Fail("the game's own state folder is not private");
+  Report("the score waited in the state folder");
+  return 0;
+}
+
 }  // namespace
 }  // namespace quintaro::testing
 
@@ -378,5 +439,6 @@ int main(int argc, char** argv) {
   if (mode == "hold-update" && args.size() == 3)
     return HoldUpdate(path, static_cast<std::int16_t>(std::stoi(args[2])));
   if (mode == "where") return Where(args[1]);
+  if (mode == "unwritable-folder") return UnwritableFolder(path);
   return 2;
 }

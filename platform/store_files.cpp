@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: MIT
+#include "platform/store_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace quintaro::store {
+
+namespace {
+
+constexpr int kStalePartSeconds = 60;
+
+QString Absolute(const char* path) {
+  return path && path[0] == '/' ? QFile::decodeName(path) : QString();
+}
+
+QString Home() {
+  QString home = Absolute(std::getenv("HOME"));
+  if (home.isEmpty()) {
+    const passwd* user = ::getpwuid(::getuid());
+    home = Absolute(user ? user->pw_dir : nullptr);
+  }
+  return home;
+}
+
+QString ErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The file at the end of the links from `path`, existing or not.
+QString Resolve(QString path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) break;
+    path = info.symLinkTarget();
+  }
+  return path;
+}
+
+// The table's folder for a fresh user; the game's own, private, under the state folder.
+bool EnsureFolder(const Place& place) {
+  if (!place.makeFolder) return true;
+  if (!place.privateFolder) return QDir().mkpath(place.folder);
+  const QString game = QFileInfo(place.folder).path();
+  if (!QDir().mkpath(QFileInfo(game).path())) return false;
+  for (const QString& dir : {game, place.folder})
+    if (::mkdir(Native(dir).constData(), 0700) != 0 && errno != EEXIST) return false;
+  return true;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// What a copy that died under the lock left: the next table, and waiting records whose
+// writer is gone. The next table is made as QSaveFile makes it, unnamed or as
+// "<table>.XXXXXX"; the lock says "opening <time>" until it is open, then "inode <number>",
+// so that what is left named so is known: an empty file made since that time, or the file of
+// that inode.
+void RemoveLitter(const Place& place, int lockFd) {
+  char text[256];
+  const ssize_t n = ::pread(lockFd, text, sizeof text - 1, 0);
+  const QByteArray note(text, n > 0 ? static_cast<int>(n) : 0);
+  const qlonglong value = note.mid(note.indexOf(' ') + 1).toLongLong();
+  const bool opening = note.startsWith("opening "), inode = note.startsWith("inode ");
+  const QString folder = QFileInfo(place.table).path();
+  struct stat info {};
+  for (const QString& name : NamesStartingWith(folder, place.name + u'.')) {
+    const QByteArray path = Native(folder + u'/' + name);
+    if (name.size() == place.name.size() + 7 && (opening || inode) &&
+        ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        (inode ? static_cast<qlonglong>(info.st_ino) == value
+               : info.st_size == 0 && info.st_ctime >= value - 1))
+      ::unlink(path.constData());
+  }
+  const QString part = place.name + QStringLiteral(".scores-part-");
+  for (const QString& name : NamesStartingWith(place.folder, part)) {
+    const QByteArray path = Native(place.folder + u'/' + name);
+    const long pid = name.mid(part.size()).section(u'-', 0, 0).toLong();
+    const bool dead = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        (dead || std::time(nullptr) - info.st_mtime > kStalePartSeconds))
+      ::unlink(path.constData());
+  }
+}
+
+}  // namespace
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QString UserFileName() {
+  QString folder = Absolute(std::getenv("XDG_CONFIG_HOME"));
+  if (folder.isEmpty() && !Home().isEmpty()) folder = Home() + QStringLiteral("/.config");
+  return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QStringLiteral("/QTR.ini"));
+}
+
+bool FileId::operator==(const FileId& o) const {
+  const auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return exists == o.exists &&
+         (!exists || (device == o.device && inode == o.inode && size == o.size &&
+                      same(modified, o.modified) && same(changed, o.changed)));
+}
+
+FileId IdOf(const QString& path) {
+  struct stat info {};
+  if (::lstat(Native(path).constData(), &info) != 0) return {};
+  return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+Place FindPlace(const QString& fileName) {
+  Place place;
+  if (fileName.isEmpty()) {
+    place.why = QStringLiteral("no folder to keep them in (neither XDG_CONFIG_HOME nor a home "
+                               "folder is an absolute path)");
+    return place;
+  }
+  place.table = Resolve(fileName);
+  const QFileInfo info(place.table);
+  place.name = info.fileName();
+  const QString dir = info.absolutePath();
+  struct stat table {}, folder {};
+  const QByteArray native = Native(place.table);
+  const bool exists = ::lstat(native.constData(), &table) == 0;
+  QString why;
+  if (!exists && errno != ENOENT) {
+    why = QStringLiteral("cannot be read: ") + ErrorText();
+  } else if (exists && !S_ISREG(table.st_mode)) {
+    why = QStringLiteral("is not a regular file");
+  } else if (exists && table.st_size > kMaxFileBytes) {
+    why = QStringLiteral("is larger than 1 MiB");
+  } else if (exists && ::access(native.constData(), R_OK) != 0) {
+    why = QStringLiteral("cannot be read: ") + ErrorText();
+  } else if (exists && ((table.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0)) {
+    why = QStringLiteral("is read-only");
+  }
+  if (!why.isEmpty()) {
+    place.why = place.table + u' ' + why;
+    return place;
+  }
+  if (exists) place.mode = table.st_mode & 0666;
+  place.kept = true;
+  place.folder = dir;
+  if (::stat(Native(dir).constData(), &folder) != 0) {
+    place.makeFolder = place.table == fileName;  // a link's folder is the player's to make
+    place.kept = place.makeFolder;
+    place.why = dir + QStringLiteral(" does not exist");
+  } else if (!S_ISDIR(folder.st_mode) || ::access(Native(dir).constData(), W_OK | X_OK) != 0) {
+    QString state = Absolute(std::getenv("XDG_STATE_HOME"));
+    if (state.isEmpty() && !Home().isEmpty()) state = Home() + QStringLiteral("/.local/state");
+    place.kept = exists && !state.isEmpty();
+    place.makeFolder = place.privateFolder = true;
+    place.folder = state + QStringLiteral("/quintaro/table-%1-%2")
+                               .arg(static_cast<qulonglong>(table.st_dev))
+                               .arg(static_cast<qulonglong>(table.st_ino));
+    place.why = dir + QStringLiteral(" cannot be written to, and there is no state folder");
+  }
+  return place;
+}
+
+Read ReadBounded(const QString& path) {
+  Read read;
+  const QByteArray name = Native(path);
+  struct stat seen {}, opened {};
+  if (::lstat(name.constData(), &seen) != 0) {
+    if (errno == ENOENT) read.kind = Read::Missing;
+    return read;
+  }
+  if (!S_ISREG(seen.st_mode) || seen.st_size > kMaxFileBytes) return read;
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return read;
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
+      opened.st_ino == seen.st_ino) {
+    read.bytes.resize(kMaxFileBytes + 1);
+    qsizetype done = 0;
+    for (ssize_t n; done < read.bytes.size() &&
+                    (n = ::read(fd, read.bytes.data() + done, static_cast<size_t>(read.bytes.size() - done))) > 0;)
+      done += n;
+    read.bytes.resize(done);
+    if (done <= kMaxFileBytes) {
+      read.kind = Read::Done;
+      read.id = {true, opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
+    }
+  }
+  ::close(fd);
+  return read;
+}
+
+QStringList NamesStartingWith(const QString& folder, const QString& prefix) {
+  QStringList names;
+  DIR* dir = ::opendir(Native(folder).constData());
+  if (!dir) return names;
+  const QByteArray stem = Native(prefix);
+  while (const dirent* entry = ::readdir(dir))
+    if (std::strncmp(entry->d_name, stem.constData(), static_cast<size_t>(stem.size())) == 0)
+      names << QFile::decodeName(entry->d_name);
+  ::closedir(dir);
+  names.sort();
+  return names;
+}
+
+bool WriteWaiting(const Place& place, const QString& id, const QByteArray& bytes) {
+  if (!place.kept || !EnsureFolder(place)) return false;
+  const QByteArray part = Native(place.Own(".scores-part-") + QString::number(::getpid()) + u'-' + id);
+  const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, place.mode) == 0 && WriteAll(fd, bytes);
+  ok = ::close(fd) == 0 && ok &&
+       ::rename(part.constData(), Native(place.Own(".scores-wait-") + id).constData()) == 0;
+  if (!ok) ::unlink(part.constData());
+  return ok;
+}
+
+int TryLock(const Place& place) {
+  if (!place.kept || !EnsureFolder(place)) return -1;
+  const QByteArray name = Native(place.Own(".scores-lock"));
+  struct stat seen {}, opened {};
+  if (::lstat(name.constData(), &seen) == 0 && !S_ISREG(seen.st_mode)) return -1;
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // The holder removes the lock before it lets go; a lock taken on a removed file is no lock.
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::stat(name.constData(), &seen) == 0 && seen.st_dev == opened.st_dev &&
+      seen.st_ino == opened.st_ino) {
+    RemoveLitter(place, fd);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+void Unlock(const Place& place, int fd) {
+  ::unlink(Native(place.Own(".scores-lock")).constData());
+  ::close(fd);
+}
+
+bool ReplaceTable(const Place& place, int lockFd, const QByteArray& bytes, const FileId& seen) {
+  QSaveFile file(place.table);
+  const QByteArray opening = "opening " + QByteArray::number(static_cast<qint64>(std::time(nullptr)));
+  if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, opening.constData(), static_cast<size_t>(opening.size()), 0) != opening.size() ||
+      !file.open(QIODevice::WriteOnly))
+    return false;
+  // Noted in the lock, so that the next holder removes it when this copy dies now.
+  struct stat made {};
+  if (::fstat(file.handle(), &made) != 0 || ::ftruncate(lockFd, 0) != 0) return false;
+  const QByteArray note = "inode " + QByteArray::number(static_cast<qulonglong>(made.st_ino));
+  if (::pwrite(lockFd, note.constData(), static_cast<size_t>(note.size()), 0) != note.size())
+    return false;  // the next table goes with `file`
+  struct stat old {};
+  bool ok = file.write(bytes) == bytes.size() && file.flush();
+  if (ok && seen.exists && ::stat(Native(place.table).constData(), &old) == 0) {
+    ok = ::fchmod(file.handle(), old.st_mode & 07777) == 0;
+    if (ok && ::geteuid() == 0) ok = ::fchown(file.handle(), old.st_uid, old.st_gid) == 0;
+  }
+  ok = ok && ::fsync(file.handle()) == 0 && IdOf(place.table) == seen;
+  if (!ok) file.cancelWriting();
+  ok = file.commit() && ok;
+  if (::ftruncate(lockFd, 0) != 0) {}
+  return ok;
+}
+
+}  // namespace quintaro::store
