@@ -13,6 +13,7 @@
 #include "controls.h"
 #include "design.h"
 #include "game_controller.h"
+#include "held_keys.h"
 #include "keyboard_play.h"
 #include "layout.h"
 #include "placement.h"
@@ -119,6 +120,7 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
 
   m_controller->StartUp();
   new KeyboardPlay(m_c, *m_controller, client);
+  new HeldKeys(this);
   new ScreenReaderFeed(m_c, *m_controller, client);
 
   // The client area (below the menu bar, status bar included) is the design's, and is
