@@ -328,6 +328,7 @@ class KeyboardTest : public QObject {
     if (!window.isEmpty()) {
       AnswerNextModal([&](QWidget* open) {
         QCOMPARE(open->objectName(), window);
+        QVERIFY(QTest::qWaitForWindowActive(open));  // where the keys go
         WindowKeyRepeats(held, 15);
         QTest::qWait(50);
         stayedOpen = open->isVisible() && QApplication::activeModalWidget() == open && m_quits == 0;
@@ -370,6 +371,63 @@ class KeyboardTest : public QObject {
       QCOMPARE(after, before);
       QCOMPARE(m_quits, opener == QLatin1String("mnuGameExit") ? 1 : 0);
     }
+  }
+
+  // A window's focused button wears the board's focus frame from the moment the window
+  // opens when a key opened it, and once a key is used in it when the mouse did; a mouse
+  // press in the window takes it away.
+  void dialogButtonsShowTheFocusFrame_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Enter on New Game") << "enter:imgNewGame" << "question" << true;
+    QTest::newRow("a click on New Game") << "click:imgNewGame" << "question" << false;
+    QTest::newRow("F1") << "key:F1" << "frmHelp" << true;
+    QTest::newRow("Ctrl+Q") << "key:Ctrl+Q" << "question" << true;
+    QTest::newRow("High Scores after a click") << "menu:mnuGameHigh" << "frmHighScores" << false;
+    QTest::newRow("About after a click") << "menu:mnuHelpAbout" << "frmAbout" << false;
+  }
+  void dialogButtonsShowTheFocusFrame() {
+    QFETCH(QString, opener);
+    QFETCH(QString, window);
+    QFETCH(bool, byKey);
+    auto framed = [](QWidget* button) {
+      const QImage shot = button->grab().toImage();
+      const int y = shot.height() / 2;
+      return shot.pixelColor(0, y) == QColor(Qt::black) && shot.pixelColor(1, y) == QColor(Qt::white) &&
+             shot.pixelColor(2, y) == QColor(Qt::white) && shot.pixelColor(3, y) == QColor(Qt::black);
+    };
+    QString seen;
+    bool atOpen = false, afterTab = false, afterClick = true;
+    AnswerNextModal([&](QWidget* modal) {
+      seen = modal->objectName();
+      QVERIFY(QTest::qWaitForWindowActive(modal));  // where the focus and the keys are
+      QWidget* focused = modal->focusWidget();
+      QVERIFY(qobject_cast<QPushButton*>(focused));
+      atOpen = framed(focused);
+      WindowKeyClick(Qt::Key_Tab);
+      afterTab = framed(modal->focusWidget());
+      QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(2, 2));
+      afterClick = framed(modal->focusWidget());
+    });
+    const QString how = opener.section(QLatin1Char(':'), 0, 0), what = opener.section(QLatin1Char(':'), 1);
+    QTest::mouseClick(c().spots[2][2], Qt::LeftButton);  // the last input before: the mouse
+    if (how == QLatin1String("enter")) {
+      Focus(what);
+      WindowKeyClick(Qt::Key_Return);
+    } else if (how == QLatin1String("click")) {
+      QTest::mouseClick(m_window->findChild<QWidget*>(what), Qt::LeftButton);
+    } else if (how == QLatin1String("key")) {
+      const QKeySequence keys(what);
+      WindowKeyClick(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
+    } else {
+      m_window->findChild<QAction*>(what)->trigger();
+    }
+    QVERIFY(WaitForAnswers());
+    QCOMPARE(seen, window);
+    QCOMPARE(atOpen, byKey);
+    QVERIFY(afterTab);
+    QVERIFY(!afterClick);
   }
 
   // Space on a spot before a roll, or during the reveal, is refused like a click.
