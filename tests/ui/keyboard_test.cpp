@@ -309,6 +309,7 @@ class KeyboardTest : public QObject {
     QTest::newRow("Enter on New Game: the question") << "imgNewGame" << int(Qt::Key_Return) << "question";
     QTest::newRow("keypad Enter on New Game") << "imgNewGame" << int(Qt::Key_Enter) << "question";
     QTest::newRow("Enter held over Exit: the question") << "mnuGameExit" << int(Qt::Key_Return) << "question";
+    QTest::newRow("Enter held on Game > Exit in the menu") << "menu:mnuGameExit" << int(Qt::Key_Return) << "question";
     QTest::newRow("Enter held over High Scores") << "mnuGameHigh" << int(Qt::Key_Return) << "frmHighScores";
     QTest::newRow("Enter held over How To Play") << "mnuHelpHow" << int(Qt::Key_Return) << "frmHelp";
     QTest::newRow("Enter held over About") << "mnuHelpAbout" << int(Qt::Key_Return) << "frmAbout";
@@ -348,7 +349,15 @@ class KeyboardTest : public QObject {
       WindowKey(QEvent::KeyPress, held);
       if (opener == QLatin1String("menu"))
         WindowKeyClick(Qt::Key_G, Qt::AltModifier);
-      else
+      else if (opener == QLatin1String("menu:mnuGameExit")) {
+        // Game > Exit by the keys alone: the menu opens, Up goes round to its last entry,
+        // and the Enter that chooses it stays down.
+        WindowKey(QEvent::KeyRelease, held);
+        WindowKeyClick(Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        WindowKeyClick(Qt::Key_Up);
+        WindowKey(QEvent::KeyPress, held);
+      } else
         m_window->findChild<QAction*>(opener)->trigger();
     }
     if (window.isEmpty()) {
@@ -369,7 +378,7 @@ class KeyboardTest : public QObject {
       QCOMPARE(after, GameState{});  // Yes: a new game
     } else {
       QCOMPARE(after, before);
-      QCOMPARE(m_quits, opener == QLatin1String("mnuGameExit") ? 1 : 0);
+      QCOMPARE(m_quits, opener.endsWith(QLatin1String("mnuGameExit")) ? 1 : 0);
     }
   }
 

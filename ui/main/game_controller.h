@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include "command_gate.h"
 #include "engine/game_state.h"
 #include "engine/high_scores.h"
-#include "command_gate.h"
 #include "engine/scoring.h"
 #include "form1_controls.h"
 
