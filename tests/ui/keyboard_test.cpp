@@ -393,6 +393,7 @@ class KeyboardTest : public QObject {
     QTest::newRow("a click on New Game") << "click:imgNewGame" << "question" << false;
     QTest::newRow("F1") << "key:F1" << "frmHelp" << true;
     QTest::newRow("Ctrl+Q") << "key:Ctrl+Q" << "question" << true;
+    QTest::newRow("Ctrl+N, and a click held back") << "burst:Ctrl+N" << "question" << true;
     QTest::newRow("High Scores after a click") << "menu:mnuGameHigh" << "frmHighScores" << false;
     QTest::newRow("About after a click") << "menu:mnuHelpAbout" << "frmAbout" << false;
   }
@@ -426,9 +427,12 @@ class KeyboardTest : public QObject {
       WindowKeyClick(Qt::Key_Return);
     } else if (how == QLatin1String("click")) {
       QTest::mouseClick(m_window->findChild<QWidget*>(what), Qt::LeftButton);
-    } else if (how == QLatin1String("key")) {
+    } else if (how == QLatin1String("key") || how == QLatin1String("burst")) {
       const QKeySequence keys(what);
       WindowKeyClick(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
+      // A click that the command holds back, before its window opens, is not the input
+      // the window was opened by.
+      if (how == QLatin1String("burst")) WindowClick(c().spots[4][4]);
     } else {
       m_window->findChild<QAction*>(what)->trigger();
     }
