@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "engine/dice.h"
 #include "ui/dialogs/about_window.h"
+#include "ui/dialogs/design_dialog.h"
 #include "ui/dialogs/help_window.h"
 #include "ui/dialogs/high_scores_window.h"
 
@@ -142,9 +143,10 @@ void GameController::EndRound(std::int16_t total) {
   m_c.mnuGameRoll->setEnabled(false);
   // With all of the above already on screen: the table is decided and saved, and shown
   // when the total entered it. The window opens from the event loop, once the placement
-  // that ended the round has returned to whoever pressed the spot.
+  // that ended the round has returned to whoever pressed the spot; a key or a click that
+  // follows the placement waits for it.
   if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, total) != 0)
-    QMetaObject::invokeMethod(this, [this] { if (!m_shutDown) ShowTable(); }, Qt::QueuedConnection);
+    m_gate.Run([this] { if (!m_shutDown) ShowTable(); });
 }
 
 void GameController::ShowTable() {
@@ -154,16 +156,31 @@ void GameController::ShowTable() {
     ResetHighScores(m_table, *m_services.store);
 }
 
+template <typename Command>
+void GameController::InTurn(Command&& command) {
+  if (!Accepting()) return;
+  m_gate.Run([this, command = std::forward<Command>(command)] {
+    if (!m_shutDown) command();
+  });
+}
+
 void GameController::NewGameCommand() {
   if (!Accepting()) return;
-  if (IsBoardFull(m_state.board) ||
-      AskQuestion(QStringLiteral("Are you sure you want to quit this game and start a new one?")))
+  // The board as it is when the command is given decides; a full board asks nothing.
+  if (IsBoardFull(m_state.board)) {
     StartNewGame();
+    return;
+  }
+  InTurn([this] {
+    if (AskQuestion(QStringLiteral("Are you sure you want to quit this game and start a new one?")))
+      StartNewGame();
+  });
 }
 
 void GameController::ExitCommand() {
-  if (!Accepting()) return;
-  if (AskQuestion(QStringLiteral("Are you sure you want to quit?"))) EndProgram();
+  InTurn([this] {
+    if (AskQuestion(QStringLiteral("Are you sure you want to quit?"))) EndProgram();
+  });
 }
 
 void GameController::EndProgram() {
@@ -175,18 +192,19 @@ void GameController::EndProgram() {
 }
 
 void GameController::HighScoresCommand() {
-  if (!Accepting()) return;
-  // Another copy of the game may have saved since: the window shows what the store holds.
-  LoadHighScores(m_table, *m_services.store);
-  ShowTable();
+  InTurn([this] {
+    // Another copy of the game may have saved since: the window shows what the store holds.
+    LoadHighScores(m_table, *m_services.store);
+    ShowTable();
+  });
 }
 
 void GameController::HowToPlayCommand() {
-  if (Accepting()) RunModal([this] { ShowHowToPlay(m_window); });
+  InTurn([this] { RunModal([this] { ShowHowToPlay(m_window); }); });
 }
 
 void GameController::AboutCommand() {
-  if (Accepting()) RunModal([this] { ShowAbout(m_window); });
+  InTurn([this] { RunModal([this] { ShowAbout(m_window); }); });
 }
 
 void GameController::Shutdown() {
@@ -201,6 +219,7 @@ bool GameController::AskQuestion(const QString& text) {
                     QMessageBox::Yes | QMessageBox::No, m_window);
     box.setObjectName(QStringLiteral("question"));
     box.setDefaultButton(QMessageBox::Yes);
+    dialogs::UseFocusFrame(&box);
     yes = box.exec() == QMessageBox::Yes;
   });
   return yes && !m_shutDown;
