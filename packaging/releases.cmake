@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Every release, newest first: its version, its date and what changed, one item each. The
 # metainfo's release list, the Debian changelog and the manual page's date are made from this
-# one list; the newest entry is the project's version, so add one here when bumping it.
+# one list; the newest entry is the project's version, so add one here when bumping it, then
+# write debian/changelog anew with `cmake -P packaging/debian_changelog.cmake`.
 set(QUINTARO_RELEASES "")
 
 function(quintaro_release version date)
@@ -72,9 +73,7 @@ function(quintaro_write_debian_changelog file package maintainer)
     string(APPEND text "\n -- ${maintainer}  ${stamp}\n\n")
   endforeach()
   string(STRIP "${text}" text)
-  # Rewritten only when it changes, so the compressed copy is not remade at every configure.
-  file(WRITE "${file}.new" "${text}\n")
-  configure_file("${file}.new" "${file}" COPYONLY)
+  file(WRITE "${file}" "${text}\n")
 endfunction()
 
 # The metainfo's <releases> element, indented to sit inside <component>.

@@ -1,32 +1,19 @@
 # SPDX-License-Identifier: MIT
-# Builds the Debian package from the build tree BUILD_DIR, unpacks it into a scratch root under
-# WORK_DIR as dpkg would, and checks its control data, the tree it installs (the program in
-# games/, where Debian keeps games) and its changelog.
+# Checks the Debian package that dpkg-buildpackage made in WORK_DIR (build_deb.sh): unpacks it
+# into WORK_DIR/root as dpkg would, and checks its control data, the tree it installs (the
+# program in games/, where Debian keeps games), the hardening of the program and its changelog.
 cmake_minimum_required(VERSION 3.25)
-foreach(var BUILD_DIR WORK_DIR APP_ID VERSION READELF)
+foreach(var WORK_DIR APP_ID VERSION READELF)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_deb.cmake needs -D${var}=...")
   endif()
 endforeach()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}")
-set(config_args "")
-if(CONFIG)
-  set(config_args -C "${CONFIG}")
-endif()
-execute_process(
-  COMMAND "${CPACK_COMMAND}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}" ${config_args}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE cpack_output ERROR_VARIABLE cpack_output)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cpack failed (${rc}):\n${cpack_output}")
-endif()
-
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(deb "${WORK_DIR}/quintaro_${VERSION}_${arch}.deb")
 if(NOT EXISTS "${deb}")
   file(GLOB made "${WORK_DIR}/*.deb")
-  message(FATAL_ERROR "cpack made '${made}', not ${deb}")
+  message(FATAL_ERROR "dpkg-buildpackage made '${made}', not ${deb}")
 endif()
 
 function(control_field field out)
@@ -68,12 +55,18 @@ foreach(library libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc\\+\\+6)
     string(APPEND errors "  Depends '${depends}' names no versioned ${library}\n")
   endif()
 endforeach()
+# The toolkit's libraries only recommend their platform plugins, and without one the game
+# cannot open a window: an install without recommended packages would not start.
+if(NOT depends MATCHES "(^|, )qt6-qpa-plugins(,|$| )")
+  string(APPEND errors "  Depends '${depends}' lacks qt6-qpa-plugins\n")
+endif()
 if(errors)
   message(FATAL_ERROR "The control data of ${deb} is wrong:\n${errors}")
 endif()
 
 set(ROOT "${WORK_DIR}/root")
 set(PREFIX "/usr")
+file(REMOVE_RECURSE "${ROOT}")
 execute_process(COMMAND dpkg-deb --extract "${deb}" "${ROOT}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "dpkg-deb cannot unpack ${deb}")
@@ -82,6 +75,18 @@ set(PROGRAM_DIR "games")
 include("${CMAKE_CURRENT_LIST_DIR}/check_layout.cmake")
 if(EXISTS "${top}/bin")
   message(FATAL_ERROR "The package installs ${PREFIX}/bin as well as ${PREFIX}/games")
+endif()
+
+# Built with Debian's hardening flags (dpkg-buildflags, through dh). Debian 12's flags have no
+# control flow protection yet, so that is not asked for.
+find_program(HARDENING_CHECK hardening-check)
+if(NOT HARDENING_CHECK)
+  message(FATAL_ERROR "hardening-check is missing: install the Debian package devscripts")
+endif()
+execute_process(COMMAND "${HARDENING_CHECK}" --nocfprotection "${bin}/quintaro"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE hardening ERROR_VARIABLE hardening)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "The packaged program is not fully hardened:\n${hardening}")
 endif()
 
 # The changelog of a native package (its version has no Debian revision) as dpkg reads it: one
