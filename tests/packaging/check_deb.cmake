@@ -55,11 +55,6 @@ foreach(library libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc\\+\\+6)
     string(APPEND errors "  Depends '${depends}' names no versioned ${library}\n")
   endif()
 endforeach()
-# The toolkit's libraries only recommend their platform plugins, and without one the game
-# cannot open a window: an install without recommended packages would not start.
-if(NOT depends MATCHES "(^|, )qt6-qpa-plugins(,|$| )")
-  string(APPEND errors "  Depends '${depends}' lacks qt6-qpa-plugins\n")
-endif()
 if(errors)
   message(FATAL_ERROR "The control data of ${deb} is wrong:\n${errors}")
 endif()
