@@ -29,7 +29,10 @@ using namespace store;
 namespace {
 
 constexpr auto kExitWait = std::chrono::milliseconds(1000);
-constexpr auto kLongestRetry = std::chrono::milliseconds(2000);
+// A save that keeps failing (a full disk, a lock another copy keeps) is tried again less and
+// less often, so that an idle game all but never wakes; a new record, a read of the table
+// and the exit try again at once.
+constexpr std::chrono::milliseconds kLongestRetry = std::chrono::minutes(10);
 constexpr std::optional<std::chrono::milliseconds> kIdle;  // until something is asked of it
 constexpr auto kFirstRetry = std::chrono::milliseconds(50);
 constexpr int kRecordsPerPass = 256;
@@ -124,7 +127,8 @@ struct QSettingsStore::Private {
     for (Own& o : mine) {
       ours.insert(o.record.id);
       o.gone = o.onDisk && !look.ids.contains(o.record.id);
-      if (!o.onDisk && place.kept) o.onDisk = WriteWaiting(place, o.record.id, EncodeRecord(o.record));
+      if (!o.onDisk && place.kept && (o.onDisk = WriteWaiting(place, o.record.id, EncodeRecord(o.record))))
+        look.ids.insert(o.record.id);  // so that its file goes once the table has it
       if (!o.gone) look.records.push_back(o.record);
     }
     std::erase_if(cache, [&](const auto& entry) { return !look.ids.contains(entry.first); });
