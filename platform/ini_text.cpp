@@ -355,10 +355,7 @@ QStringList IniText::Keys(QStringView group) const {
   for (const Line& line : m_lines) {
     if (line.valueFrom < 0 || !line.key.startsWith(section)) continue;
     const QString key = line.key.sliced(section.size());
-    if (!key.isEmpty() && !key.contains(u'/') && !seen.contains(key)) {
-      seen.insert(key);
-      keys.append(key);
-    }
+    if (!key.isEmpty() && !key.contains(u'/') && !seen.contains(key)) keys.append(*seen.insert(key));
   }
   return keys;
 }

@@ -29,12 +29,14 @@ using namespace store;
 namespace {
 
 constexpr auto kExitWait = std::chrono::milliseconds(1000);
-constexpr auto kLongestRetry = std::chrono::milliseconds(2000);
+// A save that keeps failing (a full disk, a lock another copy keeps) is tried again less and
+// less often, so that an idle game all but never wakes; a new record, a read of the table
+// and the exit try again at once.
+constexpr std::chrono::milliseconds kLongestRetry = std::chrono::minutes(10);
 constexpr std::optional<std::chrono::milliseconds> kIdle;  // until something is asked of it
 constexpr auto kFirstRetry = std::chrono::milliseconds(50);
 constexpr int kRecordsPerPass = 256;
 constexpr qint64 kBytesPerPass = 8 << 20;
-const QString kTableGroup = QStringLiteral("HighScores");
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -89,15 +91,12 @@ struct QSettingsStore::Private {
   IniText View(bool* ok) {
     std::unique_lock lock(mutex);
     const auto snap = snapshot;
-    const std::vector<Own> mine = own;
+    std::vector<ScoreRecord> records;
+    for (const Own& o : own) records.push_back(o.record);
     lock.unlock();
     IniText text = snap->text;
-    *ok = snap->readable || !mine.empty();
-    const QSet<QString> taken = TakenIds(text);
-    std::vector<ScoreRecord> records;
-    for (const Own& o : mine)
-      if (!taken.contains(o.record.id)) records.push_back(o.record);
-    if (!records.empty()) TakeIn(text, records, {});
+    *ok = snap->readable || !records.empty();
+    TakeIn(text, records, {});  // (those the table has taken in are passed over)
     return text;
   }
 
@@ -124,7 +123,8 @@ struct QSettingsStore::Private {
     for (Own& o : mine) {
       ours.insert(o.record.id);
       o.gone = o.onDisk && !look.ids.contains(o.record.id);
-      if (!o.onDisk && place.kept) o.onDisk = WriteWaiting(place, o.record.id, EncodeRecord(o.record));
+      if (!o.onDisk && place.kept && (o.onDisk = WriteWaiting(place, o.record.id, EncodeRecord(o.record))))
+        look.ids.insert(o.record.id);  // so that its file goes once the table has it
       if (!o.gone) look.records.push_back(o.record);
     }
     std::erase_if(cache, [&](const auto& entry) { return !look.ids.contains(entry.first); });
@@ -190,11 +190,7 @@ struct QSettingsStore::Private {
         own[i].onDisk = mine[i].onDisk;
     }
     waiting = place.kept ? (saved ? 0 : static_cast<int>(look.records.size())) + look.unread : 0;
-    auto next = std::make_shared<Snapshot>();
-    next->text = std::move(merged);
-    next->readable = look.read.kind != Read::Failed;
-    next->place = place;
-    snapshot = std::move(next);
+    snapshot = std::make_shared<Snapshot>(Snapshot{std::move(merged), look.read.kind != Read::Failed, place});
     if (waiting == 0 || !merge) {
       retry = kFirstRetry;
       return kIdle;
@@ -223,10 +219,13 @@ struct QSettingsStore::Private {
     }
   }
 
-  void Poke() {
-    std::lock_guard lock(mutex);
+  void PokeHeld() {  // with `mutex` held
     poke = true;
     wake.notify_one();
+  }
+  void Poke() {
+    std::lock_guard lock(mutex);
+    PokeHeld();
   }
 };
 
@@ -240,18 +239,13 @@ QSettingsStore::QSettingsStore(const QString& fileName) : m_d(std::make_unique<P
 
 QSettingsStore::~QSettingsStore() {
   while (m_d->depth > 0) EndUpdate();
-  {
-    // What this copy made waits no longer than a moment; the others' records are theirs.
-    std::unique_lock lock(m_d->mutex);
-    m_d->poke = true;
-    m_d->wake.notify_one();
-    m_d->passed.wait_for(lock, kExitWait, [this] { return !m_d->OwnWaiting(); });
-  }
-  {
-    std::lock_guard lock(m_d->mutex);
-    m_d->stop = true;
-    m_d->wake.notify_one();
-  }
+  // What this copy made waits no longer than a moment; the others' records are theirs.
+  std::unique_lock lock(m_d->mutex);
+  m_d->PokeHeld();
+  m_d->passed.wait_for(lock, kExitWait, [this] { return !m_d->OwnWaiting(); });
+  m_d->stop = true;
+  m_d->wake.notify_one();
+  lock.unlock();
   m_d->worker.join();
 }
 
@@ -304,14 +298,14 @@ void QSettingsStore::EndUpdate() {
   const Place place = FindPlace(d.fileName);
   const bool onDisk = place.kept && WriteWaiting(place, record->id, EncodeRecord(*record));
   d.lastKept = place.kept;
-  if (!place.kept) d.Tell(place.why);
-  if (place.kept && !onDisk)
+  if (!place.kept)
+    d.Tell(place.why);
+  else if (!onDisk)
     d.Tell(place.folder + QStringLiteral(" cannot be written to (a score waits in memory while "
                                          "the game runs)"));
   std::lock_guard lock(d.mutex);
   d.own.push_back({*record, onDisk});
-  d.poke = true;
-  d.wake.notify_one();
+  d.PokeHeld();
 }
 
 void QSettingsStore::BeginRead() {
@@ -329,8 +323,7 @@ bool QSettingsStore::SaveWaiting(std::chrono::milliseconds wait) {
   std::unique_lock lock(d.mutex);
   const auto done = [&] { return d.waiting == 0 && !d.OwnWaiting(); };
   if (wait.count() == 0 || done()) return done();
-  d.poke = true;
-  d.wake.notify_one();
+  d.PokeHeld();
   const quint64 start = d.passes;
   d.passed.wait_for(lock, wait, [&] { return d.passes > start && done(); });
   return done();

@@ -98,6 +98,33 @@ void RemoveLitter(const Place& place, int lockFd) {
   }
 }
 
+// The table's folder takes no new file (the player's own table shared from a folder of
+// root's), so the table is written over: the whole text in one write at its start (a kill
+// cannot cut one write of a regular file), then cut to its length and put on the disk. When
+// any of that falls short, the old text goes back the same way.
+bool WriteInPlace(const QString& table, const QByteArray& bytes, const FileId& seen) {
+  const int fd = ::open(Native(table).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto put = [fd](const QByteArray& text) {
+    return ::pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0) == text.size() &&
+           ::ftruncate(fd, text.size()) == 0 && ::fsync(fd) == 0;
+  };
+  struct stat opened {};
+  QByteArray old;
+  bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && IdOf(opened) == seen &&
+            opened.st_size <= kMaxFileBytes;
+  if (ok) {
+    old.resize(opened.st_size);
+    ok = ::pread(fd, old.data(), static_cast<size_t>(old.size()), 0) == old.size();
+    if (ok && !put(bytes)) {
+      put(old);
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
@@ -115,10 +142,13 @@ bool FileId::operator==(const FileId& o) const {
                       same(modified, o.modified) && same(changed, o.changed)));
 }
 
+FileId IdOf(const struct stat& info) {
+  return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
 FileId IdOf(const QString& path) {
   struct stat info {};
-  if (::lstat(Native(path).constData(), &info) != 0) return {};
-  return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  return ::lstat(Native(path).constData(), &info) == 0 ? IdOf(info) : FileId{};
 }
 
 Place FindPlace(const QString& fileName) {
@@ -192,7 +222,7 @@ Read ReadBounded(const QString& path) {
     read.bytes.resize(done);
     if (done <= kMaxFileBytes) {
       read.kind = Read::Done;
-      read.id = {true, opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
+      read.id = IdOf(opened);
     }
   }
   ::close(fd);
@@ -248,6 +278,7 @@ void Unlock(const Place& place, int fd) {
 }
 
 bool ReplaceTable(const Place& place, int lockFd, const QByteArray& bytes, const FileId& seen) {
+  if (place.privateFolder) return WriteInPlace(place.table, bytes, seen);
   QSaveFile file(place.table);
   const QByteArray opening = "opening " + QByteArray::number(static_cast<qint64>(std::time(nullptr)));
   if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, opening.constData(), static_cast<size_t>(opening.size()), 0) != opening.size() ||

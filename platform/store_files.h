@@ -28,6 +28,7 @@ struct FileId {
   bool operator==(const FileId& o) const;
 };
 FileId IdOf(const QString& path);  // of the path itself, never through a link
+FileId IdOf(const struct stat& info);
 
 // The table, and the folder and names of the store's own files for it:
 //   <folder>/<name>.scores-lock     flock()ed by the copy that merges into the table
@@ -69,7 +70,8 @@ int TryLock(const Place& place);
 void Unlock(const Place& place, int fd);
 
 // Replaces the table, under the lock, only when it is still the file `seen` and every byte
-// is on the disk; otherwise the old table stays as it was.
+// is on the disk; otherwise the old table stays as it was. A table whose folder takes no new
+// file is written over in place.
 bool ReplaceTable(const Place& place, int lockFd, const QByteArray& bytes, const FileId& seen);
 
 }  // namespace quintaro::store

@@ -375,26 +375,36 @@ int NoPermission(const QString& dir) {
 }
 
 // The shared score file: QTR.ini a link to the player's own file in a folder of root's that
-// the player may not write to. As root the helper sets it up, then plays two sessions as
-// "nobody": the first one's score is there in the second, and nothing is made beside the
-// shared file.
+// the player may not write to. As root the helper sets it up, then plays as "nobody": the
+// score is written into the shared file itself and nothing waits; under a file size limit
+// the shared file is left byte for byte and the score waits until there is room; nothing is
+// ever made (or made and removed) beside the shared file.
 int UnwritableFolder(const QString& dir) {
   if (::geteuid() != 0) return kUnsupported;
   const QString shared = dir + QStringLiteral("/shared"), config = dir + QStringLiteral("/config"),
                 state = dir + QStringLiteral("/state");
-  const QString file = config + QStringLiteral("/QTR.ini");
+  const QString file = config + QStringLiteral("/QTR.ini"), target = shared + QStringLiteral("/scores.ini");
   QDir().mkpath(shared);
   QDir().mkpath(config);
   QDir().mkpath(state);
-  const HighScoreTable stored = LongStampTable(10);
-  SaveThrough(shared + QStringLiteral("/scores.ini"), stored);
+  HighScoreTable stored = LongStampTable(10);
+  SaveThrough(target, stored);
   QFile::link(QStringLiteral("../shared/scores.ini"), file);
-  for (const QString& path : {shared + QStringLiteral("/scores.ini"), config, state})
+  for (const QString& path : {target, config, state})
     if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) return Fail("chown");
   ::chmod(QFile::encodeName(shared).constData(), 0755);
   ::setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
   if (::setgid(65534) != 0 || ::setuid(65534) != 0) return Fail("cannot give up root");
   const QStringList before = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+  struct stat folderBefore {}, folderAfter {};
+  ::stat(QFile::encodeName(shared).constData(), &folderBefore);
+  const auto waiting = [&] {
+    QStringList names;
+    for (const QString& table : QDir(state + QStringLiteral("/quintaro")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      for (const QString& name : QDir(state + QStringLiteral("/quintaro/") + table).entryList(QDir::Files | QDir::Hidden))
+        if (name.contains(QStringLiteral(".scores-wait-"))) names << name;
+    return names;
+  };
   {
     QSettingsStore store(file);
     HighScoreTable table;
@@ -402,14 +412,41 @@ int UnwritableFolder(const QString& dir) {
     if (!(table == stored)) return Fail("the shared table did not load");
     if (RecordRoundScore(table, store, FixedClock{}, 500) != 1) return Fail("rank");
   }
-  if (!(LoadThrough(file) == AfterRecording(stored, 500))) return Fail("the score was lost");
-  if (QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System) != before)
+  stored = AfterRecording(stored, 500);
+  if (!(TableOfBytes(FileBytes(target)) == stored)) return Fail("the shared file does not hold the score");
+  if (!waiting().isEmpty()) return Fail("the saved score still waits in the state folder");
+  {
+    const QByteArray bytes = FileBytes(target);
+    QSettingsStore store(file);
+    HighScoreTable table;
+    LoadHighScores(table, store);
+    rlimit bound{};
+    ::getrlimit(RLIMIT_FSIZE, &bound);
+    const rlim_t unlimited = bound.rlim_cur;
+    bound.rlim_cur = 16;  // far less than the table: its one write falls short
+    ::setrlimit(RLIMIT_FSIZE, &bound);
+    RecordRoundScore(table, store, FixedClock{}, 501);
+    const bool savedUnderLimit = store.SaveWaiting(std::chrono::milliseconds(300));
+    bound.rlim_cur = unlimited;
+    ::setrlimit(RLIMIT_FSIZE, &bound);
+    if (savedUnderLimit) return Fail("a save past the file size limit was taken as done");
+    if (FileBytes(target) != bytes) return Fail("a write cut short changed the shared file");
+    if (!store.SaveWaiting(std::chrono::seconds(5))) return Fail("the score still waits with room");
+  }
+  stored = AfterRecording(stored, 501);
+  if (!(TableOfBytes(FileBytes(target)) == stored)) return Fail("the waiting score was not written");
+  if (!(LoadThrough(file) == stored)) return Fail("the score was lost");
+  if (!waiting().isEmpty()) return Fail("a saved score still waits in the state folder");
+  ::stat(QFile::encodeName(shared).constData(), &folderAfter);
+  if (QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System) != before ||
+      folderAfter.st_mtim.tv_sec != folderBefore.st_mtim.tv_sec ||
+      folderAfter.st_mtim.tv_nsec != folderBefore.st_mtim.tv_nsec)
     return Fail("something was made beside the shared table");
   struct stat info {};
   if (::stat(QFile::encodeName(state + QStringLiteral("/quintaro")).constData(), &info) != 0 ||
       (info.st_mode & 0777) != 0700)
     return Fail("the game's own state folder is not private");
-  Report("the score waited in the state folder");
+  Report("the shared table was written in place");
   return 0;
 }
 
