@@ -388,7 +388,7 @@ def runs_note(records, settle, idle):
             f"round; each figure is the median of the rounds' game/floor ratios, with "
             f"the interquartile range (IQR) of those ratios; the idle window ({idle:g} s) is "
             f"watched in {watched} of the rounds.")
-    for key, what in (("map_ms", "Mapped"), ("paint_ms", "first paint")):
+    for key, what in (("map_ms", "Mapped"), ("paint_ms", "First paint")):
         splits = []
         for first in ("game", "floor"):
             part = [r for r in records if r["first"] == first]
