@@ -33,9 +33,9 @@ TABLE_END = "<!-- bench:table:end -->"
 # The game may take this much longer than the bare window to appear and to paint.
 STARTUP_RATIO = 1.1
 # Paired start-up rounds after the warm-up, and how often a round also watches the idle window.
-FULL_ROUNDS = 30
+FULL_ROUNDS = 40
 QUICK_ROUNDS = 2
-IDLE_EVERY = 5
+IDLE_EVERY = 7
 
 
 class BenchError(RuntimeError):
@@ -374,7 +374,8 @@ def load_note(load_start, load_end, records):
     if peak >= max(1.0, cpus() / 4):
         note += (" **The machine was busy** (other processes held a 1-min load of up to "
                  f"{peak:.1f}): single runs vary more than on an idle machine; each round runs "
-                 "the game and the floor back to back, so the paired ratios share most of it.")
+                 "the game and the floor back to back, so load that lasts longer than a round "
+                 "falls on both, but load that comes and goes within seconds widens the IQR.")
     else:
         note += " The machine was otherwise idle."
     return note
@@ -453,6 +454,9 @@ def main():
         server.terminate()
         server.wait()
     load_end = read_load()
+    # Every round's figures, for a look beyond the table.
+    with open(os.path.join(build_dir, "startup-rounds.json"), "w") as raw:
+        json.dump(records, raw, indent=1)
 
     font = cache_value(build_dir, "QUINTARO_SCRIPT_FONT")
     font_size = os.path.getsize(font) if font and os.path.exists(font) else 0
