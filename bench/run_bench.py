@@ -376,6 +376,8 @@ def load_note(load_start, load_end, records):
                  f"{peak:.1f}): single runs vary more than on an idle machine; each round runs "
                  "the game and the floor back to back, so load that lasts longer than a round "
                  "falls on both, but load that comes and goes within seconds widens the IQR.")
+    elif peak >= 1.0:
+        note += f" The machine was lightly loaded (a 1-min load of up to {peak:.1f})."
     else:
         note += " The machine was otherwise idle."
     return note
