@@ -3,11 +3,13 @@
 """Runs every benchmark of the game against its target and prints one table.
 
 The whole-process figures (start-up, memory, idle) come from bench_start_probe, run on the
-game and on the floor in turn under one private Xvfb; the reveal, the counted-yield pause and
+game and on the floor once a round under one private Xvfb, the order turned round every round
+and the first round dropped; each such figure is the median of the rounds' paired game/floor
+ratios with their interquartile range; the reveal, the counted-yield pause and
 the resize storm from bench_window; the engine and the pure layout from bench_micro (Google
 Benchmark); the size from a stripped copy of the executable.
 
-    run_bench.py --build-dir DIR [--quick] [--docs FILE]
+    run_bench.py --build-dir DIR [--quick] [--rounds N] [--docs FILE]
 
 --quick runs each thing once or twice with short windows, to show that the tool works from
 end to end; it never writes the docs and its figures mean little. The exit status says only
@@ -30,6 +32,10 @@ TABLE_BEGIN = "<!-- bench:table:begin -->"
 TABLE_END = "<!-- bench:table:end -->"
 # The game may take this much longer than the bare window to appear and to paint.
 STARTUP_RATIO = 1.1
+# Paired start-up rounds after the warm-up, and how often a round also watches the idle window.
+FULL_ROUNDS = 40
+QUICK_ROUNDS = 2
+IDLE_EVERY = 7
 
 
 class BenchError(RuntimeError):
@@ -102,19 +108,39 @@ class Runner:
         return done.stdout
 
 
-def startup_series(runner, pairs, settle, idle):
+def read_load():
+    """The load averages over 1, 5 and 15 minutes, as /proc/loadavg has them."""
+    try:
+        with open("/proc/loadavg") as f:
+            return tuple(float(v) for v in f.read().split()[:3])
+    except (OSError, ValueError):
+        return None
+
+
+def startup_series(runner, rounds, settle, idle, idle_every):
+    """Runs the game and the floor once each a round, the order turned round every round, so
+    that neither always comes first onto a server, caches and a disk the other has just
+    used. Round 0 warms them up and is dropped. The idle window is watched in every
+    idle_every-th round only (it holds each run for its whole length); the other rounds take
+    the start-up and memory figures alone. Returns one record a round:
+    {"game": figures, "floor": figures, "first": name, "idle": bool, "load": 1-min load}."""
     probe = runner.exe("bench", "bench_start_probe")
     programs = {"game": runner.exe("app", "quintaro"), "floor": runner.exe("bench", "bench_floor")}
     # Window coordinates of a pixel that both paint table green and no control covers.
-    probe_args = ["--settle", str(settle), "--idle", str(idle), "--probe", "400,300",
-                  "--colour", "008000"]
-    samples = {"game": [], "floor": []}
-    for round_ in range(pairs + 1):  # round 0 warms the server, the caches and the disk
-        for name in ("game", "floor"):
-            out = runner.run([probe, *probe_args, "--", programs[name]], timeout=120)
-            if round_ > 0:
-                samples[name].append(parse_pairs(out))
-    return samples
+    probe_args = ["--settle", str(settle), "--probe", "400,300", "--colour", "008000"]
+    records = []
+    for round_ in range(rounds + 1):
+        order = ("game", "floor") if round_ % 2 == 0 else ("floor", "game")
+        watch_idle = round_ > 0 and (round_ - 1) % idle_every == 0
+        load = read_load()
+        record = {"first": order[0], "idle": watch_idle, "load": load[0] if load else None}
+        for name in order:
+            out = runner.run([probe, *probe_args, "--idle", str(idle if watch_idle else 0),
+                              "--", programs[name]], timeout=120)
+            record[name] = parse_pairs(out)
+        if round_ > 0:
+            records.append(record)
+    return records
 
 
 def window_bench(runner, quick):
@@ -168,17 +194,28 @@ def fmt(value, digits=1):
     return f"{value:,.{digits}f}"
 
 
-def spread(values, digits=1, unit=""):
-    return (f"{fmt(statistics.median(values), digits)}{unit} "
-            f"({fmt(min(values), digits)}-{fmt(max(values), digits)})")
+def quartiles(values):
+    """The lower quartile, the median and the upper quartile (linear between the order
+    statistics, as a spreadsheet's QUARTILE does)."""
+    if len(values) == 1:
+        return values[0], values[0], values[0]
+    q1, q2, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, q2, q3
+
+
+def centre(values, digits=1, unit=""):
+    q1, q2, q3 = quartiles(values)
+    return f"{fmt(q2, digits)}{unit} (IQR {fmt(q1, digits)}-{fmt(q3, digits)})"
 
 
 class Table:
     def __init__(self):
         self.rows = []
 
-    def add(self, figure, target, measured, ratio, met):
+    def add(self, figure, target, measured, ratio, met, remark=""):
         verdict = "-" if met is None else ("yes" if met else "**no**")
+        if remark:
+            verdict += f" ({remark})"
         self.rows.append((figure, target, measured, ratio, verdict))
 
     def markdown(self):
@@ -198,50 +235,65 @@ class Table:
         return "\n".join(out)
 
 
-def versus_floor(table, figure, samples, key, target_ratio, digits=1, unit=" ms", scale=1.0):
-    game = [s[key] * scale for s in samples["game"]]
-    floor = [s[key] * scale for s in samples["floor"]]
-    ratio = statistics.median(game) / statistics.median(floor)
+def paired_ratios(records, key, scale=1.0):
+    """The game's and the floor's figure of each round, and their ratio round by round."""
+    game = [r["game"][key] * scale for r in records]
+    floor = [r["floor"][key] * scale for r in records]
+    return game, floor, [g / f for g, f in zip(game, floor)]
+
+
+def versus_floor(table, figure, records, key, target_ratio, digits=1, unit=" ms", scale=1.0):
+    """A figure the game and the floor both have, given as the median of the rounds' paired
+    ratios with its interquartile range; the target holds the median ratio. The two
+    programs' own medians are shown beside it."""
+    game, floor, ratios = paired_ratios(records, key, scale)
+    q1, q2, q3 = quartiles(ratios)
     target = f"<= {target_ratio} x floor" if target_ratio else "report"
+    # A target inside the interquartile range is met or missed by the median alone: the
+    # table says so rather than give a plain yes or no.
+    spans = bool(target_ratio) and q1 <= target_ratio <= q3
     table.add(figure, target,
-              f"game {spread(game, digits, unit)}; floor {spread(floor, digits, unit)}",
-              f"{ratio:.2f} x floor", ratio <= target_ratio if target_ratio else None)
+              f"game {centre(game, digits, unit)}; floor {centre(floor, digits, unit)}",
+              f"{q2:.3f} x floor (IQR {q1:.2f}-{q3:.2f})",
+              q2 <= target_ratio if target_ratio else None, "the IQR spans it" if spans else "")
 
 
-def build_table(samples, settle, idle_seconds, window, micro, size, font_size):
+def build_table(records, settle, idle_seconds, window, micro, size, font_size):
     t = Table()
-    pairs = len(samples["game"])
-    versus_floor(t, f"start-up to the window mapped (median, min-max of {pairs})", samples,
-                 "map_ms", STARTUP_RATIO)
-    if all(s["paint_ms"] >= 0 for s in samples["game"] + samples["floor"]):
-        versus_floor(t, "start-up to the first paint (probe pixel turns table green)", samples,
-                     "paint_ms", STARTUP_RATIO)
+    rounds = len(records)
+    paired = f"median of {rounds} paired rounds"
+    versus_floor(t, f"start-up to the window mapped ({paired})", records, "map_ms",
+                 STARTUP_RATIO)
+    if all(r[n]["paint_ms"] >= 0 for r in records for n in ("game", "floor")):
+        versus_floor(t, f"start-up to the first paint, probe pixel turns table green ({paired})",
+                     records, "paint_ms", STARTUP_RATIO)
     else:
         t.add("start-up to the first paint", f"<= {STARTUP_RATIO} x floor", "not seen in every run",
               "-", False)
-    versus_floor(t, "memory: VmRSS 2 s after the map", samples, "rss_kb", 1.15, 1, " MiB",
-                 1 / 1024)
-    versus_floor(t, "memory: VmHWM 2 s after the map", samples, "hwm_kb", None, 1, " MiB",
-                 1 / 1024)
+    versus_floor(t, f"memory: VmRSS 2 s after the map ({paired})", records, "rss_kb", 1.15, 1,
+                 " MiB", 1 / 1024)
+    versus_floor(t, f"memory: VmHWM 2 s after the map ({paired})", records, "hwm_kb", None, 1,
+                 " MiB", 1 / 1024)
 
-    game_libs = statistics.median(s["libraries"] for s in samples["game"])
-    floor_libs = statistics.median(s["libraries"] for s in samples["floor"])
+    game_libs = statistics.median(r["game"]["libraries"] for r in records)
+    floor_libs = statistics.median(r["floor"]["libraries"] for r in records)
     t.add("shared libraries mapped", "<= floor + 4",
           f"game {game_libs:.0f}; floor {floor_libs:.0f}", f"floor {game_libs - floor_libs:+.0f}",
           game_libs <= floor_libs + 4)
 
     # Counted at the end of the idle window: a pool that the start-up started is still there.
-    game_threads = [int(s["threads"]) for s in samples["game"]]
-    floor_threads = [int(s["threads"]) for s in samples["floor"]]
-    t.add(f"threads at the end of the idle window, {settle + idle_seconds:g} s after the map",
-          "<= floor + 1",
+    watched = [r for r in records if r["idle"]]
+    game_threads = [int(r["game"]["threads"]) for r in watched]
+    floor_threads = [int(r["floor"]["threads"]) for r in watched]
+    t.add(f"threads at the end of the idle window, {settle + idle_seconds:g} s after the map "
+          f"({len(watched)} rounds)", "<= floor + 1",
           f"game max {max(game_threads)} (min {min(game_threads)}); floor max {max(floor_threads)}",
           f"floor {max(game_threads) - max(floor_threads):+d}",
           max(game_threads) <= max(floor_threads) + 1)
 
     for key, what in (("idle_ticks", "CPU ticks"), ("idle_switches", "context switches")):
-        game = [int(s[key]) for s in samples["game"]]
-        floor = [int(s[key]) for s in samples["floor"]]
+        game = [int(r["game"][key]) for r in watched]
+        floor = [int(r["floor"][key]) for r in watched]
         t.add(f"idle: {what}, all threads, {idle_seconds:g} s without input", "0",
               f"game max {max(game)} (runs {', '.join(map(str, game))}); floor max {max(floor)}",
               "-", max(game) == 0)
@@ -284,7 +336,15 @@ def build_table(samples, settle, idle_seconds, window, micro, size, font_size):
     return t
 
 
-def machine_note(build_dir):
+def cpus():
+    """The processors this process may run on, as nproc counts them."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 0
+
+
+def machine_note(build_dir, started):
     model = "unknown CPU"
     try:
         with open("/proc/cpuinfo") as info:
@@ -297,12 +357,55 @@ def machine_note(build_dir):
     qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "qt6-base-dev"],
                         capture_output=True, text=True).stdout.strip() or "unknown"
     build_type = cache_value(build_dir, "CMAKE_BUILD_TYPE") or "unknown"
-    return (f"{datetime.date.today().isoformat()}; {os.cpu_count()} CPUs (nproc), {model}; "
+    return (f"{started:%Y-%m-%d %H:%M} UTC; {cpus()} CPUs (nproc), {model}; "
             f"Linux {platform.release()}; Qt {qt}; {build_type} build; Xvfb 1280x1024x24.")
 
 
-def write_docs(path, table, note):
-    block = f"{TABLE_BEGIN}\nMachine: {note}\n\n{table.markdown()}\n{TABLE_END}"
+def load_note(load_start, load_end, records):
+    """What else the machine was doing: the load averages at the start and the end of the
+    run and the 1-minute figure before each round, and plainly whether that was busy."""
+    def shown(load):
+        return " / ".join(f"{v:.2f}" for v in load) if load else "unknown"
+    ones = [r["load"] for r in records if r["load"] is not None]
+    during = f"; 1-min load before the rounds {min(ones):.2f}-{max(ones):.2f}" if ones else ""
+    note = (f"Load (/proc/loadavg, 1 / 5 / 15 min): {shown(load_start)} at the start, "
+            f"{shown(load_end)} at the end{during}; {cpus()} CPUs.")
+    peak = max([*ones, *(l[0] for l in (load_start, load_end) if l)], default=0.0)
+    if peak >= max(1.0, cpus() / 4):
+        note += (" **The machine was busy** (other processes held a 1-min load of up to "
+                 f"{peak:.1f}): single runs vary more than on an idle machine; each round runs "
+                 "the game and the floor back to back, so load that lasts longer than a round "
+                 "falls on both, but load that comes and goes within seconds widens the IQR.")
+    elif peak >= 1.0:
+        note += f" The machine was lightly loaded (a 1-min load of up to {peak:.1f})."
+    else:
+        note += " The machine was otherwise idle."
+    return note
+
+
+def runs_note(records, settle, idle):
+    """How the start-up rows were taken, and whether the order within a round mattered."""
+    watched = sum(1 for r in records if r["idle"])
+    note = (f"Start-up rows: {len(records)} rounds after a dropped warm-up round, each running "
+            f"the game and the floor once, one after the other, the order turned round every "
+            f"round; each figure is the median of the rounds' game/floor ratios, with "
+            f"the interquartile range (IQR) of those ratios; the idle window ({idle:g} s) is "
+            f"watched in {watched} of the rounds.")
+    for key, what in (("map_ms", "Mapped"), ("paint_ms", "First paint")):
+        splits = []
+        for first in ("game", "floor"):
+            part = [r for r in records if r["first"] == first]
+            if part and all(r[n][key] >= 0 for r in part for n in ("game", "floor")):
+                _, _, ratios = paired_ratios(part, key)
+                splits.append(f"{statistics.median(ratios):.2f} x with the {first} first "
+                              f"({len(part)} round{'s' if len(part) != 1 else ''})")
+        if len(splits) == 2:
+            note += f" {what} by order: {splits[0]}, {splits[1]}."
+    return note
+
+
+def write_docs(path, table, notes):
+    block = f"{TABLE_BEGIN}\n" + "\n\n".join(notes) + f"\n\n{table.markdown()}\n{TABLE_END}"
     text = ""
     if os.path.exists(path):
         with open(path) as f:
@@ -311,7 +414,7 @@ def write_docs(path, table, note):
         head, rest = text.split(TABLE_BEGIN, 1)
         text = head + block + rest.split(TABLE_END, 1)[1]
     else:
-        text = "# Benchmarks\n\nWritten by `./bench`.\n\n" + block + "\n"
+        text = "# Benchmarks\n\nWritten by `./benchmark`.\n\n" + block + "\n"
     with open(path, "w") as f:
         f.write(text)
 
@@ -320,18 +423,30 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--rounds", type=int, help="paired start-up rounds after the warm-up "
+                        f"(default {FULL_ROUNDS}, --quick {QUICK_ROUNDS})")
     parser.add_argument("--docs", help="Markdown file whose table to replace")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
 
-    pairs, settle, idle = (1, 0.5, 1.0) if args.quick else (10, 2.0, 10.0)
+    if args.quick:
+        rounds, settle, idle, idle_every = QUICK_ROUNDS, 0.5, 1.0, 1
+    else:
+        rounds, settle, idle, idle_every = FULL_ROUNDS, 2.0, 10.0, IDLE_EVERY
+    if args.rounds is not None:
+        if args.rounds < 1:
+            parser.error("--rounds must be at least 1")
+        rounds = args.rounds
+
+    started = datetime.datetime.now(datetime.timezone.utc)
+    load_start = read_load()
     server, display = start_xvfb()
     try:
         with tempfile.TemporaryDirectory(prefix="quintaro-bench-") as scratch:
             runner = Runner(build_dir, display, scratch)
-            print(f"bench: start-up, memory and idle, {pairs} game/floor pairs after a warm-up "
-                  f"on {display}", file=sys.stderr)
-            samples = startup_series(runner, pairs, settle, idle)
+            print(f"bench: start-up, memory and idle, {rounds} game/floor rounds after a "
+                  f"warm-up on {display}", file=sys.stderr)
+            records = startup_series(runner, rounds, settle, idle, idle_every)
             print("bench: reveal, yields and resize storm", file=sys.stderr)
             window = window_bench(runner, args.quick)
             print("bench: engine and layout (Google Benchmark)", file=sys.stderr)
@@ -340,16 +455,23 @@ def main():
     finally:
         server.terminate()
         server.wait()
+    load_end = read_load()
+    # Every round's figures, for a look beyond the table.
+    with open(os.path.join(build_dir, "startup-rounds.json"), "w") as raw:
+        json.dump(records, raw, indent=1)
 
     font = cache_value(build_dir, "QUINTARO_SCRIPT_FONT")
     font_size = os.path.getsize(font) if font and os.path.exists(font) else 0
-    table = build_table(samples, settle, idle, window, micro, size, font_size)
-    note = machine_note(build_dir)
-    print(f"Machine: {note}\n")
+    table = build_table(records, settle, idle, window, micro, size, font_size)
+    notes = [f"Machine: {machine_note(build_dir, started)}", load_note(load_start, load_end, records),
+             runs_note(records, settle, idle)]
+    print("\n\n".join(n.replace("**", "") for n in notes) + "\n")
     print(table.plain())
+    elapsed = datetime.datetime.now(datetime.timezone.utc) - started
+    print(f"\nbench: measured in {elapsed.total_seconds() / 60:.1f} min", file=sys.stderr)
     if args.docs and not args.quick:
-        write_docs(args.docs, table, note)
-        print(f"\nbench: table written to {args.docs}", file=sys.stderr)
+        write_docs(args.docs, table, notes)
+        print(f"bench: table written to {args.docs}", file=sys.stderr)
     return 0
 
 

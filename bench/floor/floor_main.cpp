@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The floor the whole-process figures are held against: a bare Qt Widgets window of the
-// game's size, with its menu bar, a status bar and twenty-five 50 x 50 pictures, and no
-// logic at all. Whatever the game costs beyond this is the game's own doing.
+// game's size, with its menu bar, a status bar, twenty-five 50 x 50 pictures and ten text
+// labels, and no logic at all. Whatever the game costs beyond this is the game's own doing.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -32,6 +32,20 @@ int main(int argc, char* argv[]) {
       label->setPixmap(tile);
       label->setGeometry(16 + 57 * c, 24 + 57 * r, 50, 50);
     }
+  }
+  // Ten text labels where the game keeps its row and column points: one right of each row,
+  // one below each column, white on the table green. None covers the probe pixel.
+  QPalette text = client->palette();
+  text.setColor(QPalette::WindowText, Qt::white);
+  for (int i = 0; i < 5; ++i) {
+    auto* row = new QLabel(QStringLiteral("55"), client);
+    row->setPalette(text);
+    row->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    row->setGeometry(16 + 57 * 5, 24 + 57 * i + 17, 40, 16);
+    auto* column = new QLabel(QStringLiteral("55"), client);
+    column->setPalette(text);
+    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->setGeometry(16 + 57 * i + 5, 24 + 57 * 5, 40, 16);
   }
 
   QMenu* game = window.menuBar()->addMenu(QStringLiteral("&Game"));
