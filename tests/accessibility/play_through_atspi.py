@@ -8,8 +8,8 @@ window from the menu and answers the New Game question using nothing but accessi
 actions, reading every result back from the tree. One turn is played with the keyboard
 alone (Space, the arrows), checking where the focus goes and the focus, name, showing and
 notification events a reader hears; every menu entry that opens a window must answer
-within a second. Everything it starts is stopped at the
-end, whatever happened.
+within a second; every object of the window keeps its path through the whole game.
+Everything it starts is stopped at the end, whatever happened.
 
 Usage: play_through_atspi.py GAME_EXECUTABLE [--show-tree]
 Exits 0 on success, 1 on a fault, 77 when the AT-SPI bindings for Python are missing.
@@ -33,7 +33,8 @@ SKIP = 77
 # loaded machine may take seconds to start three servers and a Qt program.
 APP_TIMEOUT = 20.0
 # The whole run; CTest's own timeout is above this so that our cleanup always gets to run.
-OVERALL_TIMEOUT = 80
+# A whole game read object by object takes about a minute on a busy machine.
+OVERALL_TIMEOUT = 110
 # How long a single call on the accessibility bus may take before it counts as unanswered.
 CALL_TIMEOUT_MS = 10000
 
@@ -182,6 +183,7 @@ class Events:
     """The events the game sends over the bus, as a caching screen reader hears them."""
 
     KINDS = ("object:state-changed:focused", "object:state-changed:showing",
+             "object:state-changed:visible",
              "object:property-change:accessible-name",
              "object:property-change:accessible-description", "object:children-changed")
 
@@ -277,6 +279,31 @@ class Game:
         self.announcer = the_one(tree.find(role=Role.NOTIFICATION, root=status_bar),
                                  "notification in the status bar")
         self.events = Events(Atspi)
+        self.paths_at_start = self.paths()
+
+    def paths(self):
+        """Every object of the game window by where it stands in the tree (its child
+        indexes from the window down), with its path on the bus and its role."""
+        out = {}
+        stack = [((), self.frame)]
+        while stack:
+            where, node = stack.pop()
+            out[where] = (node.path, node.get_role_name())
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is not None:
+                    stack.append((where + (i,), child))
+        return out
+
+    def check_same_objects(self):
+        """A reader that keeps an object keeps it for the life of its control: after a whole
+        game every object of the window is the one that was there at the start."""
+        now = self.paths()
+        changed = [f"{role} at {where}: {path} is now {now.get(where, ('gone',))[0]}"
+                   for where, (path, role) in sorted(self.paths_at_start.items())
+                   if now.get(where, (None,))[0] != path]
+        check(not changed, f"{len(changed)} objects were replaced during the game: {changed[:5]}")
+        log(f"all {len(now)} objects of the window kept their paths through the game")
 
     def named(self, pattern, role=None):
         """The one showing control whose name matches; looked up afresh, because a control
@@ -473,6 +500,11 @@ class Game:
         check(others == {""}, f"while the roll waits the spots' descriptions read {others}")
         check(self.events.any("object:state-changed:showing", pattern=rf"(First|Second) die: [1-6]", detail1=1),
               "no showing event for the dice")
+        # A reader that read the dice's states while they were hidden learns that they are
+        # visible again, or its review leaves them out.
+        check(len(self.events.any("object:state-changed:visible", pattern=rf"(First|Second) die: [1-6]",
+                                  detail1=1)) == 2,
+              "no visible event for each die")
         check(self.events.any("object:state-changed:showing", role=Role.NOTIFICATION, detail1=1),
               "the roll was not announced in the status bar")
         want = f"Roll {roll}: {die1} and {die2}"
@@ -635,6 +667,7 @@ def run(game, show_tree, scratch):
             game.every_menu_window()
             game.decline_new_game(1, 1, first)
             game.end_of_game_high_scores(game.play_to_the_end({(1, 1): first, (1, 2): second}))
+            game.check_same_objects()
             if show_tree:
                 log("What a screen reader sees at the end:\n" + tree.describe())
         except (Fault, Timeout):

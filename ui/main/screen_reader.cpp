@@ -3,6 +3,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QEvent>
 #include <QLabel>
 #include <QRegularExpression>
@@ -13,6 +19,33 @@
 
 #include "controls.h"
 #include "game_controller.h"
+
+namespace quintaro::bus {
+
+// An object as the accessibility bus names it in an event: the sender's bus name and the
+// object's path.
+struct ObjectReference {
+  QString service;
+  QDBusObjectPath path;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ObjectReference& reference) {
+  argument.beginStructure();
+  argument << reference.service << reference.path;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ObjectReference& reference) {
+  argument.beginStructure();
+  argument >> reference.service >> reference.path;
+  argument.endStructure();
+  return argument;
+}
+
+}  // namespace quintaro::bus
+
+Q_DECLARE_METATYPE(quintaro::bus::ObjectReference)
 
 namespace quintaro {
 
@@ -25,19 +58,30 @@ void SendNameChanged(QObject* object) {
 
 void DropForeignAccessible(QObject* object);
 
-// Qt tells a reader that a control came into view only as "showing"; a reader that cached
-// the control's states while it was hidden never learns that it is "visible" too, and its
-// review leaves the control out. A control that comes into view is therefore offered as a
-// new object, whose states the reader reads afresh.
-void OfferAfresh(QWidget* widget) {
+// Qt tells a reader that a control came into view or went out of it only as "showing";
+// a reader keeps the states it read while the control was hidden, so it never learns that
+// the control is "visible" too, and its review leaves the control out. Qt 6.4's bridge has
+// no event for "visible", so the same event that it sends for "showing" is sent for
+// "visible" here, from the bridge's own connection to the accessibility bus and for the
+// same object: the control keeps its accessible object and its path for its whole life.
+void SendVisibleChanged(QWidget* widget, bool visible) {
   if (!QAccessible::isActive()) return;
-  QAccessibleInterface* old = QAccessible::queryAccessibleInterface(widget);
-  if (!old) return;
-  QAccessibleEvent gone(old, QAccessible::ObjectDestroyed);
-  QAccessible::updateAccessibility(&gone);
-  QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
-  QAccessibleEvent created(widget, QAccessible::ObjectCreated);
-  QAccessible::updateAccessibility(&created);
+  // The connection the bridge opened, under the name it gives it.
+  const QDBusConnection bus(QStringLiteral("a11y"));
+  if (!bus.isConnected()) return;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+  if (!iface) return;
+  static const QMetaType registered = qDBusRegisterMetaType<bus::ObjectReference>();
+  Q_UNUSED(registered);
+  const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(iface));
+  const bus::ObjectReference source{bus.baseService(), QDBusObjectPath(path)};
+  const bus::ObjectReference application{bus.baseService(),
+                                         QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+  QDBusMessage event = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                  QStringLiteral("StateChanged"));
+  event << QStringLiteral("visible") << int(visible ? 1 : 0) << 0
+        << QVariant::fromValue(QDBusVariant(QVariant::fromValue(source))) << QVariant::fromValue(application);
+  bus.send(event);
 }
 
 }  // namespace
@@ -95,7 +139,8 @@ ScreenReaderFeed::ScreenReaderFeed(const Form1Controls& controls, GameController
 QString ScreenReaderFeed::lastAnnouncement() const { return m_announcer->message(); }
 
 bool ScreenReaderFeed::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show) OfferAfresh(static_cast<QWidget*>(watched));
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+    SendVisibleChanged(static_cast<QWidget*>(watched), event->type() == QEvent::Show);
   // A line label's name is its points while it is shown and nothing while it is hidden.
   if (event->type() == QEvent::Hide && qobject_cast<QLabel*>(watched)) SendNameChanged(watched);
   return false;
