@@ -18,6 +18,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/game_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/window_input.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
 #include "ui/main/game_controller.h"
@@ -88,6 +89,38 @@ QStringList Snapshot(const Form1& w) {
     << c.statusPanel->text() << QString::number(c.mnuGameRoll->isEnabled());
   return s;
 }
+
+// Every modal window that opens, in order, each closed as soon as it is on screen (No to a
+// question), and the most that were ever open at once.
+class WindowWatch : public QObject {
+ public:
+  QStringList opened;
+  int mostAtOnce = 0;
+
+  WindowWatch() {
+    m_poll.setInterval(5);
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+      int open = 0;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal()) ++open;
+      mostAtOnce = std::max(mostAtOnce, open);
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible() || m_answering) return;
+      m_answering = true;
+      opened << modal->objectName();
+      if (auto* box = qobject_cast<QMessageBox*>(modal))
+        box->button(QMessageBox::No)->click();
+      else if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+      m_answering = false;
+    });
+    m_poll.start();
+  }
+
+ private:
+  QTimer m_poll;
+  bool m_answering = false;
+};
 
 class Form1Test : public QObject {
   Q_OBJECT
@@ -541,6 +574,70 @@ class Form1Test : public QObject {
     QTest::qWait(2 * kRevealPause.count());
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
     QCOMPARE(m_game.window->controller().state().roll, 0);
+  }
+
+  // Input that a busy machine hands over in one burst, behind a command that asked for a
+  // window: none of it acts before that window has opened and closed, and no second modal
+  // window opens over the first. The board is full but for its last spot, a roll waits.
+  void inputWaitsForTheWindowItsCommandAskedFor_data() {
+    QTest::addColumn<QStringList>("burst");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("roundEnds");
+    auto row = [](const char* name, QStringList burst, const char* window, bool ends) {
+      QTest::newRow(name) << burst << QString::fromLatin1(window) << ends;
+    };
+    row("click on New Game, then the last spot", {"click:imgNewGame", "click:img5_5"}, "question", false);
+    row("Ctrl+N, then the last spot", {"key:Ctrl+N", "click:img5_5"}, "question", false);
+    row("F1, then the last spot", {"key:F1", "click:img5_5"}, "frmHelp", false);
+    row("Ctrl+Q, then the last spot", {"key:Ctrl+Q", "click:img5_5"}, "question", false);
+    row("Space on New Game, then Enter on the last spot",
+        {"focus:imgNewGame", "key:Space", "focus:img5_5", "key:Return"}, "question", false);
+    row("the last spot, then Ctrl+Q and a click on New Game",
+        {"click:img5_5", "key:Ctrl+Q", "click:imgNewGame"}, "frmHighScores", true);
+    row("the last spot, then F1 and Ctrl+N", {"click:img5_5", "key:F1", "key:Ctrl+N"}, "frmHighScores", true);
+  }
+  void inputWaitsForTheWindowItsCommandAskedFor() {
+    QFETCH(QStringList, burst);
+    QFETCH(QString, window);
+    QFETCH(bool, roundEnds);
+    OpenWindow(std::chrono::milliseconds(1));
+    QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+    for (int i = 0; i < 24; ++i) {
+      Roll(1 + i % 6, 1 + i / 6);
+      Click(c().spots[i / 5][i % 5]);
+    }
+    Roll(3, 3);
+    const GameState before = m_game.window->controller().state();
+
+    WindowWatch watch;
+    // All of it in one go, as the window system delivers what it queued while the game was
+    // held up; only then does the event loop turn.
+    for (const QString& input : burst) {
+      const QString how = input.section(QLatin1Char(':'), 0, 0), what = input.section(QLatin1Char(':'), 1);
+      if (how == QLatin1String("click")) {
+        WindowClick(m_game.window->findChild<QWidget*>(what));
+      } else if (how == QLatin1String("focus")) {
+        m_game.window->findChild<QWidget*>(what)->setFocus(Qt::TabFocusReason);
+      } else {
+        const QKeySequence keys(what);
+        WindowKeyClick(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
+      }
+    }
+    QVERIFY2(!QApplication::activeModalWidget(), "the window opened before its command returned");
+    QTRY_COMPARE(watch.opened, QStringList{window});
+    QTest::qWait(100);  // nothing else opens once it has closed
+    QCOMPARE(watch.opened, QStringList{window});
+    QCOMPARE(watch.mostAtOnce, 1);
+    QCOMPARE(m_game.quits, 0);
+    const GameState& after = m_game.window->controller().state();
+    QCOMPARE(IsBoardFull(after.board), roundEnds);
+    if (!roundEnds) {
+      QCOMPARE(after.roll, before.roll);
+      QVERIFY(after.board == before.board);
+      QCOMPARE(c().statusPanel->text(), QStringLiteral("Select A Location for the Roll on the Grid"));
+    } else {
+      QCOMPARE(c().statusPanel->text(), QStringLiteral("Game Over!"));
+    }
   }
 
   void closingEndsTheProgramWhateverIsOpen() {

@@ -17,6 +17,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/game_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/window_input.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
 #include "ui/main/game_controller.h"
@@ -58,6 +59,39 @@ class KeyboardTest : public QObject {
   }
 
   QImage Shot(QWidget* w) const { return w->grab().toImage(); }
+
+  // One turn played with the mouse, or with Ctrl+R and a look at New Game (Ctrl+N, No) and
+  // How To Play (F1) in the middle; the game window's picture at each step.
+  void PlayOneTurn(bool shortcuts, QList<QImage>* shots) {
+    QWidget* client = m_game.window->centralWidget();
+    m_game.random.QueueDice(3, 4);
+    QSignalSpy ready(&m_game.controller(), &GameController::RollReady);
+    if (shortcuts) Key(Qt::Key_R, Qt::ControlModifier);
+    else QTest::mouseClick(c().image1, Qt::LeftButton);
+    QVERIFY(c().rolled1->isVisible() && !c().rolled2->isVisible());
+    *shots << Shot(client);
+    QVERIFY(!ready.isEmpty() || ready.wait(kEventTimeoutMs));
+    *shots << Shot(client);
+    if (shortcuts) {
+      AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
+      Key(Qt::Key_N, Qt::ControlModifier);
+      QVERIFY(WaitForAnswers());
+      *shots << Shot(client);
+      // The offscreen platform gives the focus back to no window when a modal one closes.
+      m_game.window->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+      AnswerNextModal([](QWidget*) {});
+      Key(Qt::Key_F1);
+      QVERIFY(WaitForAnswers());
+      m_game.window->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+    } else {
+      *shots << Shot(client);
+    }
+    *shots << Shot(client);
+    QTest::mouseClick(c().spots[1][2], Qt::LeftButton);
+    *shots << Shot(client);
+  }
 
  private Q_SLOTS:
   void initTestCase() { InstallControlAccessibility(); }
@@ -149,9 +183,13 @@ class KeyboardTest : public QObject {
         RollByKey(die1, die2);
         revealedFromRollPicture = false;
       }
-      // From the roll picture the focus goes to the spot that had it last, or the first
-      // empty one when none has had it.
+      // From the roll picture the focus goes to the spot that had it last (Shift+Tab
+      // passed the first spot last), or the next empty one in reading order from it.
       if (revealedFromRollPicture) {
+        const Board& board = m_game.window->controller().state().board;
+        int n = (row - 1) * 5 + column - 1;
+        while (board.At(n / 5 + 1, n % 5 + 1) != 0) n = (n + 1) % 25;
+        row = n / 5 + 1, column = n % 5 + 1;
         QCOMPARE(FocusedName(), QStringLiteral("img%1_%2").arg(row).arg(column));
       }
       // The spots fill in an order that is not the reading order: column by column.
@@ -211,6 +249,118 @@ class KeyboardTest : public QObject {
     KeyOnly(Qt::Key_N, Qt::ControlModifier);
     QVERIFY(WaitForAnswers());
     QCOMPARE(FocusedName(), QStringLiteral("Image1"));
+  }
+
+  // After a roll from the roll picture the focus goes to the spot that last had it if it
+  // is empty, else to the next empty spot in reading order from it, round past the end.
+  void focusAfterARollFindsAnEmptySpot_data() {
+    QTest::addColumn<QStringList>("filled");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("the last spot, still empty") << QStringList{} << "img3_3" << "img3_3";
+    QTest::newRow("filled: the next in its row") << QStringList{"img3_3"} << "img3_3" << "img3_4";
+    QTest::newRow("on to the next row") << QStringList{"img2_5", "img3_1"} << "img2_5" << "img3_2";
+    QTest::newRow("round from the last spot") << QStringList{"img5_4", "img5_5"} << "img5_4" << "img1_1";
+    QTest::newRow("round past filled first spots")
+        << QStringList{"img5_5", "img1_1", "img1_2"} << "img5_5" << "img1_3";
+  }
+  void focusAfterARollFindsAnEmptySpot() {
+    QFETCH(QStringList, filled);
+    QFETCH(QString, last);
+    QFETCH(QString, focused);
+    for (const QString& spot : filled) {
+      RollByKey(1, 1);
+      QTest::mouseClick(m_game.window->findChild<QWidget*>(spot), Qt::LeftButton);
+    }
+    Focus(last);
+    Focus(QStringLiteral("Image1"));
+    RollByKey(2, 1, Qt::Key_Space, Qt::NoModifier);
+    QCOMPARE(FocusedName(), focused);
+  }
+
+  // A player who uses the mouse and the menu shortcuts sees the board exactly as designed:
+  // the shortcuts move no frame onto it, though the focus moves to a spot after a roll.
+  void shortcutsShowNoFocusFrame() {
+    QList<QImage> design, withShortcuts;
+    OpenWindow(kRevealPause);
+    PlayOneTurn(true, &withShortcuts);
+    QCOMPARE(FocusedName(), QStringLiteral("img1_1"));  // the focus did move, unseen
+    OpenWindow(kRevealPause);
+    PlayOneTurn(false, &design);
+    QCOMPARE(FocusedName(), QStringLiteral("img1_1"));
+    QCOMPARE(withShortcuts.size(), design.size());
+    for (int i = 0; i < design.size(); ++i) QVERIFY2(withShortcuts[i] == design[i], qPrintable(QString::number(i)));
+  }
+
+  // A key that was down when a window opened repeats into it in vain: neither the question
+  // nor a secondary window is answered by auto-repeat, and a menu that opens meanwhile
+  // chooses nothing. Released and pressed again, the key answers as usual.
+  void heldKeysAnswerNoWindow_data() {
+    QTest::addColumn<QString>("opener");  // the control Enter goes down on, or the entry it is held through
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Enter on New Game: the question") << "imgNewGame" << int(Qt::Key_Return) << "question";
+    QTest::newRow("keypad Enter on New Game") << "imgNewGame" << int(Qt::Key_Enter) << "question";
+    QTest::newRow("Enter held over Exit: the question") << "mnuGameExit" << int(Qt::Key_Return) << "question";
+    QTest::newRow("Enter held over High Scores") << "mnuGameHigh" << int(Qt::Key_Return) << "frmHighScores";
+    QTest::newRow("Enter held over How To Play") << "mnuHelpHow" << int(Qt::Key_Return) << "frmHelp";
+    QTest::newRow("Enter held over About") << "mnuHelpAbout" << int(Qt::Key_Return) << "frmAbout";
+    QTest::newRow("Enter held while the Game menu opens") << "menu" << int(Qt::Key_Return) << "";
+  }
+  void heldKeysAnswerNoWindow() {
+    QFETCH(QString, opener);
+    QFETCH(int, key);
+    QFETCH(QString, window);
+    const Qt::Key held = static_cast<Qt::Key>(key);
+    RollByKey(2, 5);
+    QTest::mouseClick(c().spots[0][0], Qt::LeftButton);
+    const GameState before = m_game.window->controller().state();
+    bool stayedOpen = false;
+    if (!window.isEmpty()) {
+      AnswerNextModal([&](QWidget* open) {
+        QCOMPARE(open->objectName(), window);
+        WindowKeyRepeats(held, 15);
+        QTest::qWait(50);
+        stayedOpen = open->isVisible() && QApplication::activeModalWidget() == open && m_game.quits == 0;
+        // Released and pressed again, inside the window: now it answers (Yes, or OK).
+        WindowKey(QEvent::KeyRelease, held);
+        WindowKeyClick(held);
+        QTRY_VERIFY(!open->isVisible());
+      });
+    }
+    if (opener == QLatin1String("imgNewGame")) {
+      Focus(opener);
+      WindowKey(QEvent::KeyPress, held);
+    } else {
+      // Down on a spot, where it does nothing before a roll, and still down while the
+      // entry is chosen by other means (its own key, the mouse), or while the menu opens.
+      Focus(QStringLiteral("img4_4"));
+      WindowKey(QEvent::KeyPress, held);
+      if (opener == QLatin1String("menu"))
+        WindowKeyClick(Qt::Key_G, Qt::AltModifier);
+      else
+        m_game.window->findChild<QAction*>(opener)->trigger();
+    }
+    if (window.isEmpty()) {
+      QTRY_VERIFY(QApplication::activePopupWidget());
+      WindowKeyRepeats(held, 15);
+      QTest::qWait(50);
+      // The menu is still open and nothing was chosen from it.
+      QVERIFY(QApplication::activePopupWidget());
+      QVERIFY(!QApplication::activeModalWidget());
+      WindowKeyClick(Qt::Key_Escape);
+      QTRY_VERIFY(!QApplication::activePopupWidget());
+      WindowKey(QEvent::KeyRelease, held);
+    }
+    QVERIFY(WaitForAnswers());
+    if (!window.isEmpty()) QVERIFY2(stayedOpen, "the held key's repeats answered the window");
+    const GameState& after = m_game.window->controller().state();
+    if (opener == QLatin1String("imgNewGame")) {
+      QCOMPARE(after, GameState{});  // Yes: a new game
+    } else {
+      QCOMPARE(after, before);
+      QCOMPARE(m_game.quits, opener == QLatin1String("mnuGameExit") ? 1 : 0);
+    }
   }
 
   // Space on a spot before a roll, or during the reveal, is refused like a click.

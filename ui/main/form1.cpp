@@ -13,6 +13,7 @@
 #include "controls.h"
 #include "design.h"
 #include "game_controller.h"
+#include "held_keys.h"
 #include "keyboard_play.h"
 #include "layout.h"
 #include "placement.h"
@@ -107,19 +108,19 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
               [this, r, c] { m_controller->PlaceCommand(r, c); });
   connect(m_c.image1, &PictureControl::clicked, m_controller, &GameController::RollCommand);
   connect(m_c.mnuGameRoll, &QAction::triggered, m_controller, &GameController::RollCommand);
-  // A command that may open a modal window runs from the event loop, after the menu entry,
-  // shortcut, picture or screen reader's call that asked for it has returned: the window's
-  // own loop would otherwise hold that caller until the window closed.
-  const auto queued = Qt::QueuedConnection;
-  connect(m_c.newGame, &PictureControl::clicked, m_controller, &GameController::NewGameCommand, queued);
-  connect(m_c.mnuNewGame, &QAction::triggered, m_controller, &GameController::NewGameCommand, queued);
-  connect(m_c.mnuGameExit, &QAction::triggered, m_controller, &GameController::ExitCommand, queued);
-  connect(m_c.mnuGameHigh, &QAction::triggered, m_controller, &GameController::HighScoresCommand, queued);
-  connect(m_c.mnuHelpHow, &QAction::triggered, m_controller, &GameController::HowToPlayCommand, queued);
-  connect(m_c.mnuHelpAbout, &QAction::triggered, m_controller, &GameController::AboutCommand, queued);
+  // The commands that may open a modal window return at once and open it from the event
+  // loop (the window's own loop would otherwise hold the menu entry, shortcut, picture or
+  // screen reader's call that asked for it until the window closed).
+  connect(m_c.newGame, &PictureControl::clicked, m_controller, &GameController::NewGameCommand);
+  connect(m_c.mnuNewGame, &QAction::triggered, m_controller, &GameController::NewGameCommand);
+  connect(m_c.mnuGameExit, &QAction::triggered, m_controller, &GameController::ExitCommand);
+  connect(m_c.mnuGameHigh, &QAction::triggered, m_controller, &GameController::HighScoresCommand);
+  connect(m_c.mnuHelpHow, &QAction::triggered, m_controller, &GameController::HowToPlayCommand);
+  connect(m_c.mnuHelpAbout, &QAction::triggered, m_controller, &GameController::AboutCommand);
 
   m_controller->StartUp();
   new KeyboardPlay(m_c, *m_controller, client);
+  new HeldKeys(this);
   new ScreenReaderFeed(m_c, *m_controller, client);
 
   // The client area (below the menu bar, status bar included) is the design's, and is

@@ -165,10 +165,10 @@ void GameController::EndRound(std::int16_t total) {
   m_c.mnuGameRoll->setEnabled(false);
   // With all of the above already on screen: the table is decided and saved, and shown
   // when the total entered it. The window opens from the event loop, once the placement
-  // that ended the round has returned to whoever pressed the spot.
+  // that ended the round has returned to whoever pressed the spot; a key or a click that
+  // follows the placement waits for it.
   const int rank = RecordRoundScore(m_table, *m_services.store, *m_services.clock, total);
-  if (rank != 0)
-    QMetaObject::invokeMethod(this, [this] { if (!m_shutDown) ShowTable(); }, Qt::QueuedConnection);
+  if (rank != 0) m_gate.Run([this] { if (!m_shutDown) ShowTable(); });
   Q_EMIT RoundEnded(total, rank);
 }
 
@@ -179,16 +179,31 @@ void GameController::ShowTable() {
     ResetHighScores(m_table, *m_services.store);
 }
 
+template <typename Command>
+void GameController::InTurn(Command&& command) {
+  if (!Accepting()) return;
+  m_gate.Run([this, command = std::forward<Command>(command)] {
+    if (!m_shutDown) command();
+  });
+}
+
 void GameController::NewGameCommand() {
   if (!Accepting()) return;
-  if (IsBoardFull(m_state.board) ||
-      AskQuestion(QStringLiteral("Are you sure you want to quit this game and start a new one?")))
+  // The board as it is when the command is given decides; a full board asks nothing.
+  if (IsBoardFull(m_state.board)) {
     StartNewGame();
+    return;
+  }
+  InTurn([this] {
+    if (AskQuestion(QStringLiteral("Are you sure you want to quit this game and start a new one?")))
+      StartNewGame();
+  });
 }
 
 void GameController::ExitCommand() {
-  if (!Accepting()) return;
-  if (AskQuestion(QStringLiteral("Are you sure you want to quit?"))) EndProgram();
+  InTurn([this] {
+    if (AskQuestion(QStringLiteral("Are you sure you want to quit?"))) EndProgram();
+  });
 }
 
 void GameController::EndProgram() {
@@ -200,18 +215,19 @@ void GameController::EndProgram() {
 }
 
 void GameController::HighScoresCommand() {
-  if (!Accepting()) return;
-  // Another copy of the game may have saved since: the window shows what the store holds.
-  LoadHighScores(m_table, *m_services.store);
-  ShowTable();
+  InTurn([this] {
+    // Another copy of the game may have saved since: the window shows what the store holds.
+    LoadHighScores(m_table, *m_services.store);
+    ShowTable();
+  });
 }
 
 void GameController::HowToPlayCommand() {
-  if (Accepting()) RunModal([this] { ShowHowToPlay(m_window); });
+  InTurn([this] { RunModal([this] { ShowHowToPlay(m_window); }); });
 }
 
 void GameController::AboutCommand() {
-  if (Accepting()) RunModal([this] { ShowAbout(m_window); });
+  InTurn([this] { RunModal([this] { ShowAbout(m_window); }); });
 }
 
 void GameController::Shutdown() {

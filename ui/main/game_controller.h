@@ -10,6 +10,7 @@
 
 #include "engine/game_state.h"
 #include "engine/high_scores.h"
+#include "command_gate.h"
 #include "engine/scoring.h"
 #include "form1_controls.h"
 
@@ -47,6 +48,8 @@ class GameController : public QObject {
 
   void RollCommand();
   void PlaceCommand(int row, int column);
+  // The commands below may open a modal window. Each returns at once; the window opens
+  // from the event loop, and until it has opened and closed no other input is acted on.
   void NewGameCommand();
   void ExitCommand();
   void HighScoresCommand();
@@ -90,9 +93,12 @@ class GameController : public QObject {
   void StopReveal();
   bool AskQuestion(const QString& text);
   void Shutdown();
-  // While one of the game's modal windows is open the game window takes no command at
-  // all, whatever way it arrives (a synthetic click, an accessibility action).
-  bool Accepting() const { return !m_shutDown && m_modalDepth == 0; }
+  // While one of the game's modal windows waits to open or is open the game window takes
+  // no command at all, whatever way it arrives (a synthetic click, an accessibility action).
+  bool Accepting() const { return !m_shutDown && m_modalDepth == 0 && !m_gate.holding(); }
+  // Runs a command that may open a modal window, in its turn (see CommandGate).
+  template <typename Command>
+  void InTurn(Command&& command);
 
   // Runs a modal window; a reveal in progress holds still until it is closed.
   template <typename Show>
@@ -107,6 +113,7 @@ class GameController : public QObject {
   Reveal m_reveal = Reveal::None;
   int m_secondDie = 0;
   QTimer m_pause;
+  CommandGate m_gate;
   int m_modalDepth = 0;
   int m_heldPauseMs = -1;
   bool m_shutDown = false;

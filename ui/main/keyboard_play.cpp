@@ -74,19 +74,27 @@ void KeyboardPlay::AfterUpdate() {
     if (m_c.image1->isVisible()) m_c.image1->setFocus(Qt::OtherFocusReason);
     return;
   }
-  PictureControl* target = m_lastSpot;
-  for (int r = 1; r <= 5 && !target; ++r)
-    for (int c = 1; c <= 5 && !target; ++c)
-      if (m_controller.state().board.At(r, c) == 0) target = m_c.spots[r - 1][c - 1];
-  if (target) target->setFocus(Qt::TabFocusReason);
+  // The spot that last had the focus if it is still empty, else the next empty one in
+  // reading order from it, round to the first spot after the last.
+  int start = 0;
+  for (int i = 0; i < 25; ++i)
+    if (m_c.spots[i / 5][i % 5] == m_lastSpot) start = i;
+  for (int step = 0; step < 25; ++step) {
+    const int i = (start + step) % 25;
+    if (m_controller.state().board.At(i / 5 + 1, i % 5 + 1) == 0) {
+      m_c.spots[i / 5][i % 5]->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void KeyboardPlay::NoteInput(QObject* watched, QEvent* event) {
-  // "Focus visible": a key pressed in the game window shows the frame, a mouse button
-  // pressed anywhere in it hides it.
+  // "Focus visible": a key that moves the focus (Tab, Shift+Tab, an arrow) or presses the
+  // focused control (Space, Enter) shows the frame; a mouse button pressed anywhere in the
+  // window hides it. Menu shortcuts and other keys leave it as it is, so a player who
+  // plays with the mouse and the shortcuts sees the board exactly as designed.
   const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress)
-    return;
+  if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress) return;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != m_client->window()) return;
   if (type == QEvent::MouseButtonPress) {
@@ -94,16 +102,22 @@ void KeyboardPlay::NoteInput(QObject* watched, QEvent* event) {
     return;
   }
   switch (static_cast<QKeyEvent*>(event)->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      PictureControl::setFocusFrameShown(true);
+      return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (qobject_cast<PictureControl*>(widget) && widget->hasFocus())
+        PictureControl::setFocusFrameShown(true);
       return;
     default:
-      PictureControl::setFocusFrameShown(true);
+      return;
   }
 }
 
