@@ -54,7 +54,8 @@ class ScreenReaderFeed : public QObject {
   void OnRollPlaced(const PlacedRoll& placed);
   void OnRoundEnded(int total, int rank);
   void ShowProgress(int total, int spotsLeft);
-  // Every spoken line goes through here.
+  // Every spoken line goes through here: a toolkit that offers an announcement event of
+  // its own would take the place of the status bar's notification here alone.
   void Say(const QString& text);
   QLabel* LineLabel(bool isRow, int number) const {
     return isRow ? m_c.rowLabels[number - 1] : m_c.columnLabels[number - 1];
