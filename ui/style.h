@@ -11,6 +11,9 @@
 
 #include "assets/palette.h"
 
+class QPainter;
+class QRectF;
+
 namespace quintaro::style {
 
 // Designs are measured in twips; 15 twips make one device-independent pixel, so on a 2x
@@ -38,5 +41,11 @@ using palette::kWhite;
 // width. Sizes are design points turned into pixels at 96 dots per inch, so that text
 // keeps its place in boxes measured in twips whatever the screen's own DPI setting says.
 QFont DesignFont(double points, bool bold = false);
+
+// The focus frame of every control the keyboard reaches, 4 pixels deep along the inside
+// of `r`: a white band with black on both sides, which reads on the table green, on a red
+// chip, on the white corners of a chip and on a grey button alike. Drawn in the painter's
+// device-independent pixels, so at the device pixel ratio on the backing store.
+void PaintFocusFrame(QPainter& painter, const QRectF& r);
 
 }  // namespace quintaro::style

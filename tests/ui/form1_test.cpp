@@ -595,6 +595,7 @@ class Form1Test : public QObject {
     row("the last spot, then Ctrl+Q and a click on New Game",
         {"click:img5_5", "key:Ctrl+Q", "click:imgNewGame"}, "frmHighScores", true);
     row("the last spot, then F1 and Ctrl+N", {"click:img5_5", "key:F1", "key:Ctrl+N"}, "frmHighScores", true);
+    row("F1, then Tab and Alt+G", {"key:F1", "key:Tab", "key:Alt+G"}, "frmHelp", false);
   }
   void inputWaitsForTheWindowItsCommandAskedFor() {
     QFETCH(QStringList, burst);
@@ -608,6 +609,7 @@ class Form1Test : public QObject {
     }
     Roll(3, 3);
     const GameState before = m_game.window->controller().state();
+    QWidget* const focused = m_game.window->focusWidget();
 
     WindowWatch watch;
     // All of it in one go, as the window system delivers what it queued while the game was
@@ -629,6 +631,9 @@ class Form1Test : public QObject {
     QCOMPARE(watch.opened, QStringList{window});
     QCOMPARE(watch.mostAtOnce, 1);
     QCOMPARE(m_game.quits, 0);
+    // Keys that move the focus or open a menu are held back as well.
+    QVERIFY(!QApplication::activePopupWidget());
+    if (!burst.join(QLatin1Char(' ')).contains(QLatin1String("focus:"))) QCOMPARE(m_game.window->focusWidget(), focused);
     const GameState& after = m_game.window->controller().state();
     QCOMPARE(IsBoardFull(after.board), roundEnds);
     if (!roundEnds) {

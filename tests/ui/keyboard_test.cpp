@@ -302,6 +302,7 @@ class KeyboardTest : public QObject {
     QTest::newRow("Enter on New Game: the question") << "imgNewGame" << int(Qt::Key_Return) << "question";
     QTest::newRow("keypad Enter on New Game") << "imgNewGame" << int(Qt::Key_Enter) << "question";
     QTest::newRow("Enter held over Exit: the question") << "mnuGameExit" << int(Qt::Key_Return) << "question";
+    QTest::newRow("Enter held on Game > Exit in the menu") << "menu:mnuGameExit" << int(Qt::Key_Return) << "question";
     QTest::newRow("Enter held over High Scores") << "mnuGameHigh" << int(Qt::Key_Return) << "frmHighScores";
     QTest::newRow("Enter held over How To Play") << "mnuHelpHow" << int(Qt::Key_Return) << "frmHelp";
     QTest::newRow("Enter held over About") << "mnuHelpAbout" << int(Qt::Key_Return) << "frmAbout";
@@ -319,6 +320,7 @@ class KeyboardTest : public QObject {
     if (!window.isEmpty()) {
       AnswerNextModal([&](QWidget* open) {
         QCOMPARE(open->objectName(), window);
+        QVERIFY(QTest::qWaitForWindowActive(open));  // where the keys go
         WindowKeyRepeats(held, 15);
         QTest::qWait(50);
         stayedOpen = open->isVisible() && QApplication::activeModalWidget() == open && m_game.quits == 0;
@@ -338,7 +340,15 @@ class KeyboardTest : public QObject {
       WindowKey(QEvent::KeyPress, held);
       if (opener == QLatin1String("menu"))
         WindowKeyClick(Qt::Key_G, Qt::AltModifier);
-      else
+      else if (opener == QLatin1String("menu:mnuGameExit")) {
+        // Game > Exit by the keys alone: the menu opens, Up goes round to its last entry,
+        // and the Enter that chooses it stays down.
+        WindowKey(QEvent::KeyRelease, held);
+        WindowKeyClick(Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        WindowKeyClick(Qt::Key_Up);
+        WindowKey(QEvent::KeyPress, held);
+      } else
         m_game.window->findChild<QAction*>(opener)->trigger();
     }
     if (window.isEmpty()) {
@@ -359,8 +369,69 @@ class KeyboardTest : public QObject {
       QCOMPARE(after, GameState{});  // Yes: a new game
     } else {
       QCOMPARE(after, before);
-      QCOMPARE(m_game.quits, opener == QLatin1String("mnuGameExit") ? 1 : 0);
+      QCOMPARE(m_game.quits, opener.endsWith(QLatin1String("mnuGameExit")) ? 1 : 0);
     }
+  }
+
+  // A window's focused button wears the board's focus frame from the moment the window
+  // opens when a key opened it, and once a key is used in it when the mouse did; a mouse
+  // press in the window takes it away.
+  void dialogButtonsShowTheFocusFrame_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Enter on New Game") << "enter:imgNewGame" << "question" << true;
+    QTest::newRow("a click on New Game") << "click:imgNewGame" << "question" << false;
+    QTest::newRow("F1") << "key:F1" << "frmHelp" << true;
+    QTest::newRow("Ctrl+Q") << "key:Ctrl+Q" << "question" << true;
+    QTest::newRow("Ctrl+N, and a click held back") << "burst:Ctrl+N" << "question" << true;
+    QTest::newRow("High Scores after a click") << "menu:mnuGameHigh" << "frmHighScores" << false;
+    QTest::newRow("About after a click") << "menu:mnuHelpAbout" << "frmAbout" << false;
+  }
+  void dialogButtonsShowTheFocusFrame() {
+    QFETCH(QString, opener);
+    QFETCH(QString, window);
+    QFETCH(bool, byKey);
+    auto framed = [](QWidget* button) {
+      const QImage shot = button->grab().toImage();
+      const int y = shot.height() / 2;
+      return shot.pixelColor(0, y) == QColor(Qt::black) && shot.pixelColor(1, y) == QColor(Qt::white) &&
+             shot.pixelColor(2, y) == QColor(Qt::white) && shot.pixelColor(3, y) == QColor(Qt::black);
+    };
+    QString seen;
+    bool atOpen = false, afterTab = false, afterClick = true;
+    AnswerNextModal([&](QWidget* modal) {
+      seen = modal->objectName();
+      QVERIFY(QTest::qWaitForWindowActive(modal));  // where the focus and the keys are
+      QWidget* focused = modal->focusWidget();
+      QVERIFY(qobject_cast<QPushButton*>(focused));
+      atOpen = framed(focused);
+      WindowKeyClick(Qt::Key_Tab);
+      afterTab = framed(modal->focusWidget());
+      QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(2, 2));
+      afterClick = framed(modal->focusWidget());
+    });
+    const QString how = opener.section(QLatin1Char(':'), 0, 0), what = opener.section(QLatin1Char(':'), 1);
+    QTest::mouseClick(c().spots[2][2], Qt::LeftButton);  // the last input before: the mouse
+    if (how == QLatin1String("enter")) {
+      Focus(what);
+      WindowKeyClick(Qt::Key_Return);
+    } else if (how == QLatin1String("click")) {
+      QTest::mouseClick(m_game.window->findChild<QWidget*>(what), Qt::LeftButton);
+    } else if (how == QLatin1String("key") || how == QLatin1String("burst")) {
+      const QKeySequence keys(what);
+      WindowKeyClick(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
+      // A click that the command holds back, before its window opens, is not the input
+      // the window was opened by.
+      if (how == QLatin1String("burst")) WindowClick(c().spots[4][4]);
+    } else {
+      m_game.window->findChild<QAction*>(what)->trigger();
+    }
+    QVERIFY(WaitForAnswers());
+    QCOMPARE(seen, window);
+    QCOMPARE(atOpen, byKey);
+    QVERIFY(afterTab);
+    QVERIFY(!afterClick);
   }
 
   // Space on a spot before a roll, or during the reveal, is refused like a click.

@@ -6,11 +6,96 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionButton>
 
 #include "ui/style.h"
 
 namespace quintaro::dialogs {
+
+namespace {
+
+// Set on a window that uses the focus frame: whether the frame shows in it now.
+constexpr char kFrameShown[] = "quintaroFocusFrameShown";
+
+class FocusFrameStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButton || !button || !widget) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    QStyleOptionButton plain(*button);
+    plain.state &= ~(State_HasFocus | State_KeyboardFocusChange);
+    QProxyStyle::drawControl(element, &plain, painter, widget);
+    if ((button->state & State_HasFocus) && widget->window()->property(kFrameShown).toBool())
+      style::PaintFocusFrame(*painter, QRectF(button->rect));
+  }
+};
+
+FocusFrameStyle* FrameStyle() {
+  static QPointer<FocusFrameStyle> style;
+  if (!style) {
+    style = new FocusFrameStyle;
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+bool IsModifier(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+void ShowFrameIn(QWidget* window, bool shown) {
+  const QVariant now = window->property(kFrameShown);
+  if (!now.isValid() || now.toBool() == shown) return;
+  window->setProperty(kFrameShown, shown);
+  if (QWidget* focused = window->focusWidget()) focused->update();
+}
+
+class InputDevice : public QObject {
+ public:
+  bool lastWasKey = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (!key->isAutoRepeat() && !IsModifier(key->key())) {
+        lastWasKey = true;
+        if (auto* widget = qobject_cast<QWidget*>(watched)) ShowFrameIn(widget->window(), true);
+      }
+    } else if (type == QEvent::MouseButtonPress) {
+      lastWasKey = false;
+      if (auto* widget = qobject_cast<QWidget*>(watched)) ShowFrameIn(widget->window(), false);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+QPointer<InputDevice> g_inputDevice;
+
+}  // namespace
+
+void WatchInputDevice() {
+  if (g_inputDevice) return;
+  g_inputDevice = new InputDevice;
+  g_inputDevice->setParent(qApp);
+  qApp->installEventFilter(g_inputDevice);
+}
+
+void UseFocusFrame(QWidget* window) {
+  window->setProperty(kFrameShown, g_inputDevice && g_inputDevice->lastWasKey);
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->style() != FrameStyle()) button->setStyle(FrameStyle());
+}
 
 DesignDialog::DesignDialog(QWidget* parent, const QString& name, const QString& caption,
                            QSizeF clientTwips)
@@ -50,6 +135,11 @@ void DesignDialog::CentreOnScreen() {
   // A top-level move() places the outer frame.
   move(area.left() + (area.width() - outerSize.width()) / 2,
        area.top() + (area.height() - outerSize.height()) / 2);
+}
+
+void DesignDialog::showEvent(QShowEvent* event) {
+  UseFocusFrame(this);
+  QDialog::showEvent(event);
 }
 
 void DesignDialog::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,7 @@ class DesignDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CentreOnScreen();
@@ -51,5 +52,15 @@ QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text
 // A push button that is neither default nor auto-default: only the design decides which
 // button Enter presses.
 QPushButton* AddButton(QWidget* parent, const char* name, QRectF twips, const QString& caption);
+
+// The game's focus frame on a window's push buttons, in place of the toolkit's thin outline:
+// drawn around the focused button once a key is pressed in the window, and from the moment
+// it opens when the player's last input before it was a key; a mouse press in the window
+// takes it away. The design windows use it by themselves; the game's questions call it.
+void UseFocusFrame(QWidget* window);
+
+// Follows, for the whole program, whether the player last used a key or the mouse, which
+// UseFocusFrame needs; the game window calls it once.
+void WatchInputDevice();
 
 }  // namespace quintaro::dialogs

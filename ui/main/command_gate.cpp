@@ -32,7 +32,7 @@ bool IsPlayerInput(QEvent::Type type) {
 
 }  // namespace
 
-CommandGate::CommandGate(QObject* parent) : QObject(parent) { }
+CommandGate::CommandGate(QObject* parent) : QObject(parent) {}
 
 CommandGate::~CommandGate() {
   if (qApp) qApp->removeEventFilter(this);
@@ -41,11 +41,15 @@ CommandGate::~CommandGate() {
 bool CommandGate::Run(std::function<void()> command) {
   if (m_holding) return false;
   m_holding = true;
+  // Installed last, so looked at first: the input held back reaches no other filter
+  // either, and counts as nothing the player did.
+  qApp->installEventFilter(this);
   QMetaObject::invokeMethod(
       this,
       [this, command = std::move(command)] {
         command();
         m_holding = false;
+        qApp->removeEventFilter(this);
       },
       Qt::QueuedConnection);
   return true;

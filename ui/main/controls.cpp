@@ -7,9 +7,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "screen_reader.h"
+#include "ui/style.h"
 
 namespace quintaro {
 
@@ -45,21 +45,7 @@ void PictureControl::click() {
 void PictureControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, pictures::Render(m_picture, size(), devicePixelRatioF()));
-  if (!hasFocus() || !g_focusFrameShown) return;
-  // Drawn straight onto the window's backing store, so at the device pixel ratio. A white
-  // band with black on both sides reads on the table green, on a red chip and on the
-  // white corners of a chip alike.
-  auto ring = [&painter](const QRectF& r, qreal width, QColor color) {
-    QPainterPath band;
-    band.setFillRule(Qt::OddEvenFill);
-    band.addRect(r);
-    band.addRect(r.adjusted(width, width, -width, -width));
-    painter.fillPath(band, color);
-  };
-  const QRectF outer(rect());
-  ring(outer, 1, QColor(0, 0, 0));
-  ring(outer.adjusted(1, 1, -1, -1), 2, QColor(255, 255, 255));
-  ring(outer.adjusted(3, 3, -3, -3), 1, QColor(0, 0, 0));
+  if (hasFocus() && g_focusFrameShown) style::PaintFocusFrame(painter, QRectF(rect()));
 }
 
 void PictureControl::keyPressEvent(QKeyEvent* event) {

@@ -18,6 +18,7 @@
 #include "layout.h"
 #include "placement.h"
 #include "screen_reader.h"
+#include "ui/dialogs/design_dialog.h"
 #include "ui/style.h"
 
 namespace quintaro {
@@ -121,6 +122,7 @@ Form1::Form1(GameServices services, QWidget* parent) : QMainWindow(parent) {
   m_controller->StartUp();
   new KeyboardPlay(m_c, *m_controller, client);
   new HeldKeys(this);
+  dialogs::WatchInputDevice();
   new ScreenReaderFeed(m_c, *m_controller, client);
 
   // The client area (below the menu bar, status bar included) is the design's, and is

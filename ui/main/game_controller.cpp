@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "engine/dice.h"
 #include "ui/dialogs/about_window.h"
+#include "ui/dialogs/design_dialog.h"
 #include "ui/dialogs/help_window.h"
 #include "ui/dialogs/high_scores_window.h"
 
@@ -242,6 +243,7 @@ bool GameController::AskQuestion(const QString& text) {
                     QMessageBox::Yes | QMessageBox::No, m_window);
     box.setObjectName(QStringLiteral("question"));
     box.setDefaultButton(QMessageBox::Yes);
+    dialogs::UseFocusFrame(&box);
     yes = box.exec() == QMessageBox::Yes;
   });
   return yes && !m_shutDown;

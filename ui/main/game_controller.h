@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <array>
 
+#include "command_gate.h"
 #include "engine/game_state.h"
 #include "engine/high_scores.h"
-#include "command_gate.h"
 #include "engine/scoring.h"
 #include "form1_controls.h"
 
