@@ -19,6 +19,9 @@ namespace quintaro::testing {
 // How long the waits below give the game: far more than any step takes, so that only a
 // step that never comes fails.
 inline constexpr int kEventTimeoutMs = 10000;
+// The reveal's pause for a test that acts between the reveal's steps: long enough to do so
+// even on a loaded machine.
+inline constexpr std::chrono::milliseconds kRevealPause(250);
 
 class GameWindow {
  public:

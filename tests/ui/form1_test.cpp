@@ -28,8 +28,6 @@ using namespace quintaro::testing;
 
 namespace {
 
-// Long enough to act between the reveal's steps even on a loaded machine.
-constexpr std::chrono::milliseconds kRevealPause(250);
 
 bool Waited(QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(kEventTimeoutMs); }
 

@@ -29,8 +29,6 @@ using namespace quintaro::testing;
 namespace {
 
 const QString kPrompt = QStringLiteral("Select A Location for the Roll on the Grid");
-// Long enough to act between the reveal's steps even on a loaded machine.
-constexpr std::chrono::milliseconds kRevealPause(250);
 
 class KeyboardTest : public QObject {
   Q_OBJECT
