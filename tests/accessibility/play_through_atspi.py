@@ -8,8 +8,8 @@ window from the menu and answers the New Game question using nothing but accessi
 actions, reading every result back from the tree. One turn is played with the keyboard
 alone (Space, the arrows), checking where the focus goes and the focus, name, showing and
 notification events a reader hears; every menu entry that opens a window must answer
-within a second. Everything it starts is stopped at the
-end, whatever happened.
+within a second; every object of the window keeps its path through the whole game.
+Everything it starts is stopped at the end, whatever happened.
 
 Usage: play_through_atspi.py GAME_EXECUTABLE [--show-tree]
 Exits 0 on success, 1 on a fault, 77 when the AT-SPI bindings for Python are missing.
@@ -33,7 +33,8 @@ SKIP = 77
 # loaded machine may take seconds to start three servers and a Qt program.
 APP_TIMEOUT = 20.0
 # The whole run; CTest's own timeout is above this so that our cleanup always gets to run.
-OVERALL_TIMEOUT = 80
+# A whole game read object by object takes about a minute on a busy machine.
+OVERALL_TIMEOUT = 110
 # How long a single call on the accessibility bus may take before it counts as unanswered.
 CALL_TIMEOUT_MS = 10000
 
@@ -43,6 +44,11 @@ SEEDED_STAMP = "1/2/2024 3:04:05 PM"
 
 # The name the game gives itself, which is also its X11 window class.
 APP_NAME = "Quintaro"
+
+# A completed line as a reader hears it: its five values in line order and its points.
+LINE_NAME = r"(Row|Column) (\d): ((?:\d+ ){4}\d+), (\d+) points"
+# The total as a reader hears it, with the spots still empty.
+TOTAL_NAME = r"Total (\d+), (\d+) spots? empty"
 
 
 # --- the accessibility tree ------------------------------------------------------------
@@ -177,6 +183,7 @@ class Events:
     """The events the game sends over the bus, as a caching screen reader hears them."""
 
     KINDS = ("object:state-changed:focused", "object:state-changed:showing",
+             "object:state-changed:visible",
              "object:property-change:accessible-name",
              "object:property-change:accessible-description", "object:children-changed")
 
@@ -272,6 +279,31 @@ class Game:
         self.announcer = the_one(tree.find(role=Role.NOTIFICATION, root=status_bar),
                                  "notification in the status bar")
         self.events = Events(Atspi)
+        self.paths_at_start = self.paths()
+
+    def paths(self):
+        """Every object of the game window by where it stands in the tree (its child
+        indexes from the window down), with its path on the bus and its role."""
+        out = {}
+        stack = [((), self.frame)]
+        while stack:
+            where, node = stack.pop()
+            out[where] = (node.path, node.get_role_name())
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is not None:
+                    stack.append((where + (i,), child))
+        return out
+
+    def check_same_objects(self):
+        """A reader that keeps an object keeps it for the life of its control: after a whole
+        game every object of the window is the one that was there at the start."""
+        now = self.paths()
+        changed = [f"{role} at {where}: {path} is now {now.get(where, ('gone',))[0]}"
+                   for where, (path, role) in sorted(self.paths_at_start.items())
+                   if now.get(where, (None,))[0] != path]
+        check(not changed, f"{len(changed)} objects were replaced during the game: {changed[:5]}")
+        log(f"all {len(now)} objects of the window kept their paths through the game")
 
     def named(self, pattern, role=None):
         """The one showing control whose name matches; looked up afresh, because a control
@@ -284,7 +316,12 @@ class Game:
         return self.named("Roll", role=self.Atspi.Role.PUSH_BUTTON)
 
     def total(self):
-        return int(re.fullmatch(r"Total (\d+)", self.named(r"Total \d+").get_name()).group(1))
+        """The total, and the spots its name says are still empty."""
+        match = re.fullmatch(TOTAL_NAME, self.named(TOTAL_NAME).get_name())
+        return int(match.group(1))
+
+    def spots_left(self):
+        return int(re.fullmatch(TOTAL_NAME, self.named(TOTAL_NAME).get_name()).group(2))
 
     def wait_for(self, what, probe):
         return wait_for(what, probe, procs=self.procs)
@@ -323,6 +360,10 @@ class Game:
                   f'"{name}" cannot take the keyboard focus')
             check(self.showing(picture), f'"{name}" is not showing')
         check(self.total() == 0, f"the total reads {self.total()}, not 0")
+        check(self.spots_left() == 25, f"the total says {self.spots_left()} spots are empty, not 25")
+        total = self.named(TOTAL_NAME)
+        check(total.get_description() == "Total",
+              f"the total is described as {total.get_description()!r}, not 'Total'")
         check(self.status() == "Roll The Dice",
               f"the status reads {self.status()!r}, not 'Roll The Dice'")
         check(not self.roll_label.get_name(),
@@ -330,7 +371,8 @@ class Game:
         # Nothing stale: the hidden line labels say nothing (not the design's "55"), and the
         # drawn lines are not offered as nameless objects.
         nodes = self.tree.nodes(self.frame)
-        stale = [n.get_name() for n in nodes if re.fullmatch(r"(Row|Column) \d points.*|55|222", n.get_name() or "")]
+        stale = [n.get_name() for n in nodes
+                 if re.fullmatch(r"(Row|Column) \d(:| points).*|55|222", n.get_name() or "")]
         check(not stale, f"an empty board offers {stale}")
         fillers = [n for n in nodes if n.get_role() == Atspi.Role.FILLER and not n.get_name()
                    and n.get_child_count() == 0]
@@ -374,6 +416,7 @@ class Game:
         self.place(1, 1, roll)
         empty = [key for key, spot in self.spots.items() if spot.get_name().endswith(": empty")]
         check(len(empty) == 24, f"{len(empty)} spots read empty after one placement, not 24")
+        check(self.spots_left() == 24, f"the total says {self.spots_left()} spots are empty, not 24")
         check(self.status() == "Roll The Dice",
               f"after the placement the status reads {self.status()!r}, not 'Roll The Dice'")
         self.roll_picture()  # offered again
@@ -452,14 +495,21 @@ class Game:
         key("space")
         die1, die2, roll = self.read_roll()
         spot = self.wait_focus(r"Row 1, column 2: empty")
-        check(spot.get_description() == f"Roll: {roll}",
-              f"the focused spot's description reads {spot.get_description()!r}, not 'Roll: {roll}'")
+        # The roll was said once; the spots do not repeat it each time the focus passes.
         others = {self.spots[(r, c)].get_description() for r in range(1, 6) for c in range(1, 6)}
-        check(others == {f"Roll: {roll}"}, f"while the roll waits the spots' descriptions read {others}")
+        check(others == {""}, f"while the roll waits the spots' descriptions read {others}")
         check(self.events.any("object:state-changed:showing", pattern=rf"(First|Second) die: [1-6]", detail1=1),
               "no showing event for the dice")
+        # A reader that read the dice's states while they were hidden learns that they are
+        # visible again, or its review leaves them out.
+        check(len(self.events.any("object:state-changed:visible", pattern=rf"(First|Second) die: [1-6]",
+                                  detail1=1)) == 2,
+              "no visible event for each die")
         check(self.events.any("object:state-changed:showing", role=Role.NOTIFICATION, detail1=1),
               "the roll was not announced in the status bar")
+        want = f"Roll {roll}: {die1} and {die2}"
+        check(self.announcer.get_name() == want,
+              f"the roll was announced as {self.announcer.get_name()!r}, not {want!r}")
         check(self.events.any("object:property-change:accessible-name", pattern=self.ROLL_PROMPT),
               "no name-changed event for the status text")
         for arrow, where in (("Up", "Row 1, column 2"), ("Right", "Row 1, column 3"),
@@ -476,26 +526,27 @@ class Game:
         self.wait_for("a name-changed event for the placed spot",
                       lambda: self.events.any("object:property-change:accessible-name", pattern=want))
         said = self.wait_for("the placement to be announced",
-                             lambda: want in (self.announcer.get_name() or "") and self.announcer.get_name())
-        check(said.endswith("Roll The Dice"), f"the announcement reads {said!r}")
-        check(spot.get_description() == "", "the placed spot still describes a roll")
+                             lambda: (self.announcer.get_name() or "").startswith(f"Placed {roll}")
+                             and self.announcer.get_name())
+        check(said == f"Placed {roll}", f"the placement was announced as {said!r}")
         log(f"keyboard turn: rolled {die1} and {die2}, placed {roll} in row 1, column 2; said {said!r}")
         return roll
 
-    def checked_end_events(self, total_before):
-        """What a reader heard while the last lines were completed. The total changes, and
-        so is announced, only when those lines score: two lines of no hand leave it as it was."""
+    def checked_end_events(self):
+        """What a reader heard while the last lines were completed."""
         Role = self.Atspi.Role
-        if self.total() != total_before:
-            check(self.events.any("object:property-change:accessible-name", pattern=r"Total \d+"),
-                  "no name-changed event for the total")
-        check(self.events.any("object:state-changed:showing", pattern=r"(Row|Column) \d points \d+", detail1=1),
+        # The total's name changes with every placement: it says the spots still empty.
+        check(self.events.any("object:property-change:accessible-name", pattern=TOTAL_NAME),
+              "no name-changed event for the total")
+        check(self.events.any("object:state-changed:showing", pattern=LINE_NAME, detail1=1),
               "no showing event for the line points")
         check(self.events.any("object:property-change:accessible-name", pattern="Game Over!"),
               "no name-changed event for 'Game Over!'")
         said = self.announcer.get_name() or ""
-        check(said.endswith("Game Over!") and re.search(r"Total \d+", said),
+        check(said.endswith(f"Game Over! Total {self.total()}") and re.search(LINE_NAME, said),
               f"the end of the game was announced as {said!r}")
+        check(not re.search(r"pair|kind|straight|house", said, re.IGNORECASE),
+              f"the end of the game names a kind of hand: {said!r}")
         log(f"the last placement was announced as {said!r}")
 
     def high_score_lines(self, window):
@@ -527,25 +578,30 @@ class Game:
 
     def play_to_the_end(self, placed):
         """Fills the board in reading order; returns the total the game shows."""
-        total_before = None
         for r in range(1, 6):
             for c in range(1, 6):
                 if (r, c) not in placed:
                     if len(placed) == 24:
-                        total_before = self.total()
                         self.events.clear()
                     placed[(r, c)] = self.roll()[2]
                     self.place(r, c, placed[(r, c)])
         self.wait_for("'Game Over!'", lambda: self.status() == "Game Over!")
-        self.checked_end_events(total_before)
+        self.checked_end_events()
         rolls = [n for n in self.tree.find(name="Roll", role=self.Atspi.Role.PUSH_BUTTON, root=self.frame)
                  if self.showing(n)]
         check(not rolls, '"Roll" is still offered after the game')
         points = 0
         for kind in ("Row", "Column"):
             for n in range(1, 6):
-                label = self.named(rf"{kind} {n} points \d+")
-                points += int(label.get_name().rsplit(" ", 1)[1])
+                label = self.named(rf"{kind} {n}: .*")
+                match = re.fullmatch(LINE_NAME, label.get_name())
+                check(match, f"a line reads {label.get_name()!r}")
+                values = [int(placed[(n, i) if kind == "Row" else (i, n)]) for i in range(1, 6)]
+                check([int(v) for v in match.group(3).split()] == values,
+                      f"{kind} {n} reads {label.get_name()!r}, its spots hold {values}")
+                check(label.get_description() == f"{kind} {n} points",
+                      f"{kind} {n} is described as {label.get_description()!r}")
+                points += int(match.group(4))
         total = self.total()
         check(total == points, f"the total reads {total}, but the lines read {points} in all")
         board = " ".join(str(placed[(r, c)]) for r in range(1, 6) for c in range(1, 6))
@@ -611,6 +667,7 @@ def run(game, show_tree, scratch):
             game.every_menu_window()
             game.decline_new_game(1, 1, first)
             game.end_of_game_high_scores(game.play_to_the_end({(1, 1): first, (1, 2): second}))
+            game.check_same_objects()
             if show_tree:
                 log("What a screen reader sees at the end:\n" + tree.describe())
         except (Fault, Timeout):

@@ -16,6 +16,7 @@
 
 #include "engine/scoring.h"
 #include "tests/support/fakes.h"
+#include "tests/support/game_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/window_input.h"
 #include "ui/main/controls.h"
@@ -26,6 +27,15 @@ using namespace quintaro;
 using namespace quintaro::testing;
 
 namespace {
+
+
+bool Waited(QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(kEventTimeoutMs); }
+
+// The dice whose sum is `value`.
+std::pair<int, int> DiceFor(int value) {
+  const int die1 = std::min(6, value - 1);
+  return {die1, value - die1};
+}
 
 struct QuestionSeen {
   QString title, text;
@@ -114,22 +124,14 @@ class Form1Test : public QObject {
   Q_OBJECT
 
  private:
-  QueuedRandom m_random;
-  FixedClock m_clock;
-  MemoryStore m_store;
-  int m_quits = 0;
-  std::unique_ptr<Form1> m_window;
+  GameWindow m_game;
 
-  Form1Controls c() const { return m_window->controls(); }
+  Form1Controls c() const { return m_game.c(); }
 
   void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
   // Rolls and waits until the roll is shown.
-  void Roll(int die1, int die2) {
-    m_random.QueueDice(die1, die2);
-    Click(c().image1);
-    QTRY_COMPARE(c().statusPanel->text(), QStringLiteral("Select A Location for the Roll on the Grid"));
-  }
+  void Roll(int die1, int die2) { QVERIFY(m_game.Roll(die1, die2, [&] { Click(c().image1); })); }
 
   void CheckPhase(bool image1, bool rollEnabled, bool die1, bool die2, const QString& label,
                   const QString& status) {
@@ -142,7 +144,7 @@ class Form1Test : public QObject {
   }
 
   void CheckSheetShown() {
-    const ScoreSheet sheet = ScoreBoard(m_window->controller().state().board);
+    const ScoreSheet sheet = ScoreBoard(m_game.window->controller().state().board);
     for (int i = 0; i < 5; ++i) {
       const LineScore& row = sheet.rows[i];
       QCOMPARE(c().rowLabels[i]->isVisible(), row.complete);
@@ -161,25 +163,17 @@ class Form1Test : public QObject {
  private Q_SLOTS:
   void initTestCase() { InstallControlAccessibility(); }
 
-  void init() {
-    m_random = {};
-    m_store = {};
-    m_quits = 0;
-    OpenWindow(std::chrono::milliseconds(30));
-  }
+  void init() { OpenWindow(std::chrono::milliseconds(1)); }
 
   void OpenWindow(std::chrono::milliseconds revealPause) {
-    m_window.reset();
-    GameServices services{&m_random, &m_clock, &m_store, revealPause, [this] { ++m_quits; }};
-    m_window = std::make_unique<Form1>(services);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_game.Open(revealPause);
+    QVERIFY(QTest::qWaitForWindowExposed(m_game.window.get()));
   }
 
   void cleanup() {
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY2(NoModalLeftOver(), "a modal window the test waited for never opened");
-    m_window.reset();
+    m_game.Close();
   }
 
   void firstViewIsAnEmptyBoard() {
@@ -193,31 +187,39 @@ class Form1Test : public QObject {
         QVERIFY(spot->picture() == pictures::ImageList2(1));
         QCOMPARE(spot->accessibleName(), QStringLiteral("Row %1, column %2: empty").arg(r).arg(col));
       }
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Quintaro"));
+    QCOMPARE(m_game.window->windowTitle(), QStringLiteral("Quintaro"));
   }
 
+  // The reveal's steps, each told as it is shown: the first die, the second, the roll.
   void rollRevealsDieByDie() {
-    m_random.QueueDice(6, 1);
+    OpenWindow(kRevealPause);
+    m_game.random.QueueDice(6, 1);
+    QSignalSpy shown(&m_game.controller(), &GameController::DieShown);
+    QSignalSpy ready(&m_game.controller(), &GameController::RollReady);
     Click(c().image1);
     CheckPhase(false, false, true, false, QString(), QStringLiteral("Roll The Dice"));
+    QCOMPARE(shown, (QList<QVariantList>{{1, 6}}));
     QVERIFY(c().rolled1->picture() == pictures::ImageList1(6));
     QVERIFY(c().rolled2->picture() == pictures::ImageList1(1));
     QCOMPARE(c().rolled1->size(), QSize(50, 50));
-    QTRY_VERIFY(c().rolled2->isVisible());
+    QVERIFY(shown.wait(kEventTimeoutMs));
+    QCOMPARE(shown, (QList<QVariantList>{{1, 6}, {2, 1}}));
+    QVERIFY(ready.isEmpty());
     CheckPhase(false, false, true, true, QString(), QStringLiteral("Roll The Dice"));
-    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 7"));
+    QVERIFY(Waited(ready));
+    QCOMPARE(ready, (QList<QVariantList>{{7}}));
     CheckPhase(false, false, true, true, QStringLiteral("= 7"),
                QStringLiteral("Select A Location for the Roll on the Grid"));
     QCOMPARE(c().rolled1->accessibleName(), QStringLiteral("First die: 6"));
     QCOMPARE(c().rolled2->accessibleName(), QStringLiteral("Second die: 1"));
 
     // A second roll command while the roll waits changes nothing, from the menu or its key.
-    const QStringList before = Snapshot(*m_window);
+    const QStringList before = Snapshot(*m_game.window);
     c().mnuGameRoll->trigger();
-    QTest::keyClick(m_window.get(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(m_game.window.get(), Qt::Key_R, Qt::ControlModifier);
     c().image1->click();
-    QCOMPARE(Snapshot(*m_window), before);
-    QCOMPARE(m_window->controller().state().roll, 7);
+    QCOMPARE(Snapshot(*m_game.window), before);
+    QCOMPARE(m_game.window->controller().state().roll, 7);
   }
 
   void placementShowsTheChipAndRescores() {
@@ -225,31 +227,39 @@ class Form1Test : public QObject {
     Click(c().spots[1][3]);
     QVERIFY(c().spots[1][3]->picture() == pictures::ImageList2(12));
     QCOMPARE(c().spots[1][3]->accessibleName(), QStringLiteral("Row 2, column 4: 12"));
-    QCOMPARE(m_window->controller().state().board.At(2, 4), 12);
+    QCOMPARE(m_game.window->controller().state().board.At(2, 4), 12);
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
   }
 
   void refusedClicksChangeNothing() {
-    const QStringList fresh = Snapshot(*m_window);
+    const QStringList fresh = Snapshot(*m_game.window);
     Click(c().spots[0][0]);  // no roll pending
-    QCOMPARE(Snapshot(*m_window), fresh);
+    QCOMPARE(Snapshot(*m_game.window), fresh);
 
     Roll(1, 1);
     Click(c().spots[0][0]);
     Roll(3, 4);
-    const QStringList pending = Snapshot(*m_window);
+    const QStringList pending = Snapshot(*m_game.window);
     Click(c().spots[0][0]);  // filled
-    QCOMPARE(Snapshot(*m_window), pending);
-    QCOMPARE(m_window->controller().state().roll, 7);
+    QCOMPARE(Snapshot(*m_game.window), pending);
+    QCOMPARE(m_game.window->controller().state().roll, 7);
     Click(c().spots[0][1]);  // the same roll still goes to an empty spot
-    QCOMPARE(m_window->controller().state().board.At(1, 2), 7);
+    QCOMPARE(m_game.window->controller().state().board.At(1, 2), 7);
   }
 
   // A whole game with fixed dice: every line's label, marker and line follow the sheet,
   // the end offers the total to the table once and shows it when it entered.
   void wholeGame() {
     QString highScoresWindow;
+    QStringList told;  // the controller's events, in order, from the last placement on
+    connect(&m_game.controller(), &GameController::RollPlaced, this, [&](const PlacedRoll& p) {
+      told << QStringLiteral("placed %1 %2: total %3, %4 left").arg(p.row).arg(p.column).arg(p.total).arg(p.spotsLeft);
+    });
+    connect(&m_game.controller(), &GameController::RoundEnded, this,
+            [&](int total, int rank) { told << QStringLiteral("ended %1 rank %2").arg(total).arg(rank); });
+    connect(&m_game.controller(), &GameController::NewGameStarted, this, [&] { told << QStringLiteral("new game"); });
     for (int i = 0; i < 25; ++i) {
+      if (i == 24) told.clear();
       const int r = i / 5 + 1, col = i % 5 + 1;
       const int die1 = 1 + (i * 7) % 6, die2 = 1 + (i * 5 + 2) % 6;
       Roll(die1, die2);
@@ -260,20 +270,23 @@ class Form1Test : public QObject {
       if (i < 24) CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
     }
     CheckPhase(false, false, false, false, QString(), QStringLiteral("Game Over!"));
-    QTRY_COMPARE(highScoresWindow, QStringLiteral("frmHighScores"));
-    const ScoreSheet sheet = ScoreBoard(m_window->controller().state().board);
+    QVERIFY(WaitForAnswers());
+    QCOMPARE(highScoresWindow, QStringLiteral("frmHighScores"));
+    const ScoreSheet sheet = ScoreBoard(m_game.window->controller().state().board);
     QVERIFY(sheet.gameOver);
     QVERIFY(sheet.total > 0);
-    QCOMPARE(m_store.updates, 1);
-    QCOMPARE(m_store.values["HighScores/Score1"], std::to_string(sheet.total));
-    QCOMPARE(m_store.values["HighScores/User1"], std::string("2024/3/7 9:05"));
+    QCOMPARE(m_game.store.updates, 1);
+    QCOMPARE(m_game.store.values["HighScores/Score1"], std::to_string(sheet.total));
+    QCOMPARE(m_game.store.values["HighScores/User1"], std::string("2024/3/7 9:05"));
+    QCOMPARE(told, (QStringList{QStringLiteral("placed 5 5: total %1, 0 left").arg(sheet.total),
+                                QStringLiteral("ended %1 rank 1").arg(sheet.total)}));
 
     // The board keeps its values; nothing rolls; New Game now starts at once.
-    const QStringList over = Snapshot(*m_window);
+    const QStringList over = Snapshot(*m_game.window);
     c().image1->click();
     c().mnuGameRoll->trigger();
     Click(c().spots[0][0]);
-    QCOMPARE(Snapshot(*m_window), over);
+    QCOMPARE(Snapshot(*m_game.window), over);
     c().mnuNewGame->trigger();
     QVERIFY(WaitForAnswers());
     QVERIFY(!QApplication::activeModalWidget());
@@ -281,27 +294,83 @@ class Form1Test : public QObject {
     QCOMPARE(c().total->text(), QStringLiteral("0"));
     for (const auto& row : c().spots)
       for (const PictureControl* spot : row) QVERIFY(spot->picture() == pictures::ImageList2(1));
+    QCOMPARE(told.last(), QStringLiteral("new game"));
+  }
+
+  // A placement tells where it went, the lines it completed with their five values in line
+  // order and their points (a line that scores nothing included), the total and the spots
+  // left. Each case fills the spots given, in order; the last placement is the one told.
+  void placementTellsWhatItCompleted_data() {
+    QTest::addColumn<QList<QList<int>>>("placements");  // {row, column, value}
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("spotsLeft");
+    QTest::newRow("no line") << QList<QList<int>>{{2, 4, 7}} << QStringList() << 0 << 24;
+    QTest::newRow("a row of five alike")
+        << QList<QList<int>>{{3, 2, 8}, {3, 5, 8}, {3, 1, 8}, {3, 4, 8}, {3, 3, 8}}
+        << QStringList{"row 3: 8 8 8 8 8 = 50"} << 50 << 20;
+    QTest::newRow("a row of nothing")
+        << QList<QList<int>>{{1, 1, 2}, {1, 2, 4}, {1, 3, 6}, {1, 5, 10}, {1, 4, 8}}
+        << QStringList{"row 1: 2 4 6 8 10 = 0"} << 0 << 20;
+    QTest::newRow("a column, top to bottom")
+        << QList<QList<int>>{{5, 2, 6}, {1, 2, 2}, {3, 2, 4}, {4, 2, 5}, {2, 2, 3}}
+        << QStringList{"column 2: 2 3 4 5 6 = 40"} << 40 << 20;
+    QTest::newRow("its row and its column at once")
+        << QList<QList<int>>{{5, 1, 9}, {5, 2, 9}, {5, 3, 4}, {5, 4, 4}, {1, 5, 3}, {2, 5, 3}, {3, 5, 3},
+                             {4, 5, 12}, {5, 5, 9}}
+        << QStringList{"row 5: 9 9 4 4 9 = 25", "column 5: 3 3 3 12 9 = 10"} << 35 << 16;
+  }
+  void placementTellsWhatItCompleted() {
+    QFETCH(QList<QList<int>>, placements);
+    QFETCH(QStringList, lines);
+    QFETCH(int, total);
+    QFETCH(int, spotsLeft);
+    QSignalSpy placed(&m_game.controller(), &GameController::RollPlaced);
+    for (const QList<int>& p : placements) {
+      const auto [die1, die2] = DiceFor(p[2]);
+      Roll(die1, die2);
+      Click(c().spots[p[0] - 1][p[1] - 1]);
+    }
+    QCOMPARE(placed.size(), placements.size());
+    const auto told = placed.last().at(0).value<PlacedRoll>();
+    QCOMPARE(QList<int>({told.row, told.column, told.value}), placements.last());
+    QStringList completed;
+    for (const CompletedLine& line : told.lines) {
+      QStringList values;
+      for (std::int16_t v : line.values) values << QString::number(v);
+      completed << QStringLiteral("%1 %2: %3 = %4")
+                       .arg(line.isRow ? "row" : "column")
+                       .arg(line.number)
+                       .arg(values.join(' '))
+                       .arg(line.points);
+    }
+    QCOMPARE(completed, lines);
+    QCOMPARE(int(told.total), total);
+    QCOMPARE(told.spotsLeft, spotsLeft);
+    QCOMPARE(c().total->text(), QString::number(total));
   }
 
   void roundThatDoesNotEnterShowsNothing() {
     for (int rank = 1; rank <= 5; ++rank) {
-      m_store.values["HighScores/Score" + std::to_string(rank)] = "500";
-      m_store.values["HighScores/User" + std::to_string(rank)] = "2020/1/1 0:00";
+      m_game.store.values["HighScores/Score" + std::to_string(rank)] = "500";
+      m_game.store.values["HighScores/User" + std::to_string(rank)] = "2020/1/1 0:00";
     }
+    QSignalSpy ended(&m_game.controller(), &GameController::RoundEnded);
     for (int i = 0; i < 25; ++i) {
       Roll(1 + i % 6, 1);
       Click(c().spots[i / 5][i % 5]);
     }
     QCOMPARE(c().statusPanel->text(), QStringLiteral("Game Over!"));
+    QCOMPARE(ended, (QList<QVariantList>{{int(ScoreBoard(m_game.controller().state().board).total), 0}}));
     QTest::qWait(50);
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(m_store.updates, 1);
+    QCOMPARE(m_game.store.updates, 1);
   }
 
   // The menu shows what the store holds now, not what the game last held; closing the
   // window writes nothing.
   void menuReloadsTheTable() {
-    m_store.Put(1, "77", "2025/1/1 0:00");
+    m_game.store.Put(1, "77", "2025/1/1 0:00");
     QStringList shown;
     AnswerNextModal([&](QWidget* modal) {
       for (int i = 0; i < 5; ++i)
@@ -310,8 +379,8 @@ class Form1Test : public QObject {
     c().mnuGameHigh->trigger();
     QVERIFY(WaitForAnswers());
     QCOMPARE(shown, QStringList({"77  2025/1/1 0:00", "0  ", "0  ", "0  ", "0  "}));
-    QCOMPARE(m_window->controller().table().Rank(1).score, 77);
-    QVERIFY(m_store.writes.empty());
+    QCOMPARE(m_game.window->controller().table().Rank(1).score, 77);
+    QVERIFY(m_game.store.writes.empty());
   }
 
   // Reset Scores, from the menu or in the window that a finished round opened, empties the
@@ -323,7 +392,7 @@ class Form1Test : public QObject {
   }
   void resetScores() {
     QFETCH(bool, atTheEndOfARound);
-    m_store.Put(1, "300", "2020/1/1 0:00");
+    m_game.store.Put(1, "300", "2020/1/1 0:00");
     auto pressReset = [](QWidget* modal) {
       QCOMPARE(modal->objectName(), QStringLiteral("frmHighScores"));
       QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
@@ -340,10 +409,10 @@ class Form1Test : public QObject {
       c().mnuGameHigh->trigger();
     }
     QVERIFY(WaitForAnswers());
-    QCOMPARE(m_window->controller().table(), HighScoreTable{});
+    QCOMPARE(m_game.window->controller().table(), HighScoreTable{});
     for (int rank = 1; rank <= 5; ++rank) {
-      QCOMPARE(m_store.values["HighScores/Score" + std::to_string(rank)], std::string("0"));
-      QCOMPARE(m_store.values["HighScores/User" + std::to_string(rank)], std::string());
+      QCOMPARE(m_game.store.values["HighScores/Score" + std::to_string(rank)], std::string("0"));
+      QCOMPARE(m_game.store.values["HighScores/User" + std::to_string(rank)], std::string());
     }
   }
 
@@ -360,10 +429,10 @@ class Form1Test : public QObject {
     QFETCH(QString, text);
     Roll(2, 3);
     Click(c().spots[2][2]);
-    const QStringList before = Snapshot(*m_window);
+    const QStringList before = Snapshot(*m_game.window);
     QuestionSeen seen;
     AnswerQuestion(QMessageBox::No, &seen);
-    m_window->findChild<QAction*>(command)->trigger();
+    m_game.window->findChild<QAction*>(command)->trigger();
     QVERIFY(WaitForAnswers());
     QCOMPARE(seen.title, QStringLiteral("Quintaro"));
     QCOMPARE(seen.text, text);
@@ -371,8 +440,8 @@ class Form1Test : public QObject {
     QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(seen.defaultButton, QMessageBox::Yes);
     // No leaves every control as it was.
-    QCOMPARE(Snapshot(*m_window), before);
-    QCOMPARE(m_quits, 0);
+    QCOMPARE(Snapshot(*m_game.window), before);
+    QCOMPARE(m_game.quits, 0);
   }
 
   void newGameRightAfterStartAsks() {
@@ -389,42 +458,44 @@ class Form1Test : public QObject {
 
   void exitYesEndsTheProgram() {
     AnswerQuestion(QMessageBox::Yes);
-    QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(m_game.window.get(), Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(WaitForAnswers());
-    QCOMPARE(m_quits, 1);
+    QCOMPARE(m_game.quits, 1);
     // Nothing runs after the end.
-    const QStringList after = Snapshot(*m_window);
+    const QStringList after = Snapshot(*m_game.window);
     c().image1->click();
     QTest::qWait(80);
-    QCOMPARE(Snapshot(*m_window), after);
+    QCOMPARE(Snapshot(*m_game.window), after);
   }
 
   void shortcutsActLikeTheirEntries() {
-    QTest::keyClick(m_window.get(), Qt::Key_R, Qt::ControlModifier);
-    QVERIFY(!c().image1->isVisible());
-    QTRY_COMPARE(c().rolledLabel->text().left(2), QStringLiteral("= "));
+    QVERIFY(m_game.Roll(2, 3, [&] {
+      QTest::keyClick(m_game.window.get(), Qt::Key_R, Qt::ControlModifier);
+      QVERIFY(!c().image1->isVisible());
+    }));
+    QCOMPARE(c().rolledLabel->text(), QStringLiteral("= 5"));
     Click(c().spots[4][4]);
 
     QString opened;
     CloseNextModalWithButton(QStringLiteral("OK"), &opened);
-    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    QTest::keyClick(m_game.window.get(), Qt::Key_F1);
     QVERIFY(WaitForAnswers());
     QCOMPARE(opened, QStringLiteral("frmHelp"));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_game.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
 
     bool asked = false;
     AnswerNextModal([&](QWidget* modal) {
       asked = true;
       qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click();
     });
-    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(m_game.window.get(), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(WaitForAnswers());
     QVERIFY(asked);
   }
 
   void menusReadAsDesigned() {
-    const QList<QAction*> top = m_window->menuBar()->actions();
+    const QList<QAction*> top = m_game.window->menuBar()->actions();
     QCOMPARE(top.size(), 2);
     QCOMPARE(top[0]->text(), QStringLiteral("&Game"));
     QCOMPARE(top[1]->text(), QStringLiteral("&Help"));
@@ -439,15 +510,18 @@ class Form1Test : public QObject {
   // The reveal: spot clicks wait for the roll to be shown, a modal window holds the reveal
   // until it closes, and a confirmed new game ends it.
   void spotClicksWaitForTheReveal() {
-    m_random.QueueDice(2, 2);
+    OpenWindow(kRevealPause);
+    m_game.random.QueueDice(2, 2);
+    QSignalSpy shown(&m_game.controller(), &GameController::DieShown);
+    QSignalSpy ready(&m_game.controller(), &GameController::RollReady);
     Click(c().image1);
     Click(c().spots[0][0]);
-    QTRY_VERIFY(c().rolled2->isVisible());
+    QVERIFY(shown.wait(kEventTimeoutMs));
     Click(c().spots[0][0]);
-    QCOMPARE(m_window->controller().state().board.At(1, 1), 0);
-    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 4"));
+    QCOMPARE(m_game.window->controller().state().board.At(1, 1), 0);
+    QVERIFY(Waited(ready));
     Click(c().spots[0][0]);
-    QCOMPARE(m_window->controller().state().board.At(1, 1), 4);
+    QCOMPARE(m_game.window->controller().state().board.At(1, 1), 4);
   }
 
   void modalWindowHoldsTheReveal_data() {
@@ -465,8 +539,10 @@ class Form1Test : public QObject {
     // Pauses long enough that the window, which opens from the event loop, is surely open
     // before the first pause ends, even on a loaded machine.
     OpenWindow(std::chrono::milliseconds(300));
-    m_random.QueueDice(5, 6);
+    m_game.random.QueueDice(5, 6);
     Click(c().image1);
+    QSignalSpy shown(&m_game.controller(), &GameController::DieShown);
+    QSignalSpy ready(&m_game.controller(), &GameController::RollReady);
     bool heldWhileOpen = false;
     AnswerNextModal([&](QWidget* modal) {
       QTest::qWait(800);  // several pauses' worth
@@ -475,24 +551,27 @@ class Form1Test : public QObject {
         if (b->text() == closeWith) return b->click();
       QFAIL("button not found");
     });
-    m_window->findChild<QAction*>(entry)->trigger();
+    m_game.window->findChild<QAction*>(entry)->trigger();
     QVERIFY(WaitForAnswers());
     QVERIFY(heldWhileOpen);
-    QTRY_VERIFY(c().rolled2->isVisible());
+    QVERIFY(Waited(shown));
+    QVERIFY(c().rolled2->isVisible());
     QCOMPARE(c().rolledLabel->text(), QString());
-    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 11"));
+    QVERIFY(Waited(ready));
+    QCOMPARE(c().rolledLabel->text(), QStringLiteral("= 11"));
   }
 
   void confirmedNewGameEndsTheReveal() {
-    m_random.QueueDice(3, 3);
+    OpenWindow(kRevealPause);
+    m_game.random.QueueDice(3, 3);
     Click(c().image1);
     AnswerQuestion(QMessageBox::Yes);
     c().mnuNewGame->trigger();
     QVERIFY(WaitForAnswers());
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
-    QTest::qWait(120);
+    QTest::qWait(2 * kRevealPause.count());
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
-    QCOMPARE(m_window->controller().state().roll, 0);
+    QCOMPARE(m_game.window->controller().state().roll, 0);
   }
 
   // Input that a busy machine hands over in one burst, behind a command that asked for a
@@ -521,14 +600,14 @@ class Form1Test : public QObject {
     QFETCH(QString, window);
     QFETCH(bool, roundEnds);
     OpenWindow(std::chrono::milliseconds(1));
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
     for (int i = 0; i < 24; ++i) {
       Roll(1 + i % 6, 1 + i / 6);
       Click(c().spots[i / 5][i % 5]);
     }
     Roll(3, 3);
-    const GameState before = m_window->controller().state();
-    QWidget* const focused = m_window->focusWidget();
+    const GameState before = m_game.window->controller().state();
+    QWidget* const focused = m_game.window->focusWidget();
 
     WindowWatch watch;
     // All of it in one go, as the window system delivers what it queued while the game was
@@ -536,9 +615,9 @@ class Form1Test : public QObject {
     for (const QString& input : burst) {
       const QString how = input.section(QLatin1Char(':'), 0, 0), what = input.section(QLatin1Char(':'), 1);
       if (how == QLatin1String("click")) {
-        WindowClick(m_window->findChild<QWidget*>(what));
+        WindowClick(m_game.window->findChild<QWidget*>(what));
       } else if (how == QLatin1String("focus")) {
-        m_window->findChild<QWidget*>(what)->setFocus(Qt::TabFocusReason);
+        m_game.window->findChild<QWidget*>(what)->setFocus(Qt::TabFocusReason);
       } else {
         const QKeySequence keys(what);
         WindowKeyClick(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
@@ -549,11 +628,11 @@ class Form1Test : public QObject {
     QTest::qWait(100);  // nothing else opens once it has closed
     QCOMPARE(watch.opened, QStringList{window});
     QCOMPARE(watch.mostAtOnce, 1);
-    QCOMPARE(m_quits, 0);
+    QCOMPARE(m_game.quits, 0);
     // Keys that move the focus or open a menu are held back as well.
     QVERIFY(!QApplication::activePopupWidget());
-    if (!burst.join(QLatin1Char(' ')).contains(QLatin1String("focus:"))) QCOMPARE(m_window->focusWidget(), focused);
-    const GameState& after = m_window->controller().state();
+    if (!burst.join(QLatin1Char(' ')).contains(QLatin1String("focus:"))) QCOMPARE(m_game.window->focusWidget(), focused);
+    const GameState& after = m_game.window->controller().state();
     QCOMPARE(IsBoardFull(after.board), roundEnds);
     if (!roundEnds) {
       QCOMPARE(after.roll, before.roll);
@@ -565,13 +644,14 @@ class Form1Test : public QObject {
   }
 
   void closingEndsTheProgramWhateverIsOpen() {
-    m_random.QueueDice(1, 2);
+    OpenWindow(kRevealPause);
+    m_game.random.QueueDice(1, 2);
     Click(c().image1);
-    AnswerNextModal([&](QWidget*) { m_window->close(); });
+    AnswerNextModal([&](QWidget*) { m_game.window->close(); });
     c().mnuHelpAbout->trigger();
     QVERIFY(WaitForAnswers());
-    QCOMPARE(m_quits, 1);
-    QTest::qWait(100);
+    QCOMPARE(m_game.quits, 1);
+    QTest::qWait(2 * kRevealPause.count());
     QVERIFY(!c().rolled2->isVisible());
   }
 
@@ -581,20 +661,19 @@ class Form1Test : public QObject {
     QCOMPARE(roll->role(), QAccessible::Button);
     QCOMPARE(roll->text(QAccessible::Name), QStringLiteral("Roll"));
     QVERIFY(roll->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    m_random.QueueDice(4, 4);
-    roll->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(c().rolledLabel->text(), QStringLiteral("= 8"));
+    QVERIFY(m_game.Roll(4, 4, [&] { roll->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }));
+    QCOMPARE(c().rolledLabel->text(), QStringLiteral("= 8"));
     QAccessibleInterface* spot = QAccessible::queryAccessibleInterface(c().spots[2][1]);
-    spot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(spot->text(QAccessible::Name), QStringLiteral("Row 3, column 2: 8"));
-    QAccessibleInterface* total = QAccessible::queryAccessibleInterface(c().total);
-    QCOMPARE(total->text(QAccessible::Name), QStringLiteral("Total 0"));
+    QVERIFY(m_game.AfterEvent(&GameController::RollPlaced, [&] {
+      spot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }));
+    QCOMPARE(spot->text(QAccessible::Name), QStringLiteral("Row 3, column 2: 8"));
   }
 
   // Every spot is drawn in front of every marker and line, the dice in front of the roll
   // picture, and the roll picture in front of the roll label.
   void stackingOrder() {
-    const QObjectList order = m_window->centralWidget()->children();
+    const QObjectList order = m_game.window->centralWidget()->children();
     auto at = [&](const QString& name) {
       for (int i = 0; i < order.size(); ++i)
         if (order[i]->objectName() == name) return i;
@@ -617,7 +696,7 @@ class Form1Test : public QObject {
       Click(c().spots[1][col - 1]);
     }
     QVERIFY(c().rowLines[1]->isVisible());
-    const QImage shot = m_window->centralWidget()->grab().toImage();
+    const QImage shot = m_game.window->centralWidget()->grab().toImage();
     const QPoint middleOfSpot = c().spots[1][2]->geometry().center();
     QVERIFY(shot.pixelColor(middleOfSpot) != QColor(Qt::black));
     const QPoint gap((c().spots[1][2]->geometry().right() + c().spots[1][3]->geometry().left()) / 2, middleOfSpot.y());

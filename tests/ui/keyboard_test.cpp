@@ -15,6 +15,7 @@
 
 #include "engine/scoring.h"
 #include "tests/support/fakes.h"
+#include "tests/support/game_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/window_input.h"
 #include "ui/main/controls.h"
@@ -33,29 +34,25 @@ class KeyboardTest : public QObject {
   Q_OBJECT
 
  private:
-  QueuedRandom m_random;
-  FixedClock m_clock;
-  MemoryStore m_store;
-  int m_quits = 0;
-  std::unique_ptr<Form1> m_window;
+  GameWindow m_game;
 
-  const Form1Controls& c() const { return m_window->controls(); }
-  QWidget* Focused() const { return m_window->focusWidget(); }
+  const Form1Controls& c() const { return m_game.c(); }
+  QWidget* Focused() const { return m_game.window->focusWidget(); }
   QString FocusedName() const { return Focused() ? Focused()->objectName() : QString(); }
 
   // A key as the keyboard delivers it: to the window, which hands it to the focused control
   // or to a shortcut.
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(m_window->windowHandle(), key, modifiers);
+    QTest::keyClick(m_game.window->windowHandle(), key, modifiers);
   }
   // The same key sent straight to the focused control, without running the event loop
   // afterwards as the above does: what the key's handler did before it returned.
   void KeyOnly(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(Focused() ? Focused() : m_window.get(), key, modifiers);
+    QTest::keyClick(Focused() ? Focused() : m_game.window.get(), key, modifiers);
   }
 
   void Focus(const QString& name) {
-    m_window->findChild<QWidget*>(name)->setFocus(Qt::TabFocusReason);
+    m_game.window->findChild<QWidget*>(name)->setFocus(Qt::TabFocusReason);
     QCOMPARE(FocusedName(), name);
   }
 
@@ -64,13 +61,14 @@ class KeyboardTest : public QObject {
   // One turn played with the mouse, or with Ctrl+R and a look at New Game (Ctrl+N, No) and
   // How To Play (F1) in the middle; the game window's picture at each step.
   void PlayOneTurn(bool shortcuts, QList<QImage>* shots) {
-    QWidget* client = m_window->centralWidget();
-    m_random.QueueDice(3, 4);
+    QWidget* client = m_game.window->centralWidget();
+    m_game.random.QueueDice(3, 4);
+    QSignalSpy ready(&m_game.controller(), &GameController::RollReady);
     if (shortcuts) Key(Qt::Key_R, Qt::ControlModifier);
     else QTest::mouseClick(c().image1, Qt::LeftButton);
-    QTRY_VERIFY(c().rolled1->isVisible() && !c().rolled2->isVisible());
+    QVERIFY(c().rolled1->isVisible() && !c().rolled2->isVisible());
     *shots << Shot(client);
-    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    QVERIFY(!ready.isEmpty() || ready.wait(kEventTimeoutMs));
     *shots << Shot(client);
     if (shortcuts) {
       AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
@@ -78,13 +76,13 @@ class KeyboardTest : public QObject {
       QVERIFY(WaitForAnswers());
       *shots << Shot(client);
       // The offscreen platform gives the focus back to no window when a modal one closes.
-      m_window->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+      m_game.window->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
       AnswerNextModal([](QWidget*) {});
       Key(Qt::Key_F1);
       QVERIFY(WaitForAnswers());
-      m_window->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+      m_game.window->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
     } else {
       *shots << Shot(client);
     }
@@ -96,22 +94,24 @@ class KeyboardTest : public QObject {
  private Q_SLOTS:
   void initTestCase() { InstallControlAccessibility(); }
 
-  void init() {
-    m_random = {};
-    m_store = {};
-    m_quits = 0;
+  void init() { OpenWindow(std::chrono::milliseconds(1)); }
+
+  void OpenWindow(std::chrono::milliseconds revealPause) {
     PictureControl::setFocusFrameShown(false);
-    GameServices services{&m_random, &m_clock, &m_store, std::chrono::milliseconds(20),
-                          [this] { ++m_quits; }};
-    m_window = std::make_unique<Form1>(services);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_game.Open(revealPause);
+    QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+  }
+
+  // Rolls these dice with a key and waits until the roll is shown.
+  void RollByKey(int die1, int die2, Qt::Key key = Qt::Key_R, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    QVERIFY(m_game.Roll(die1, die2, [&] { Key(key, modifiers); }));
+    QCOMPARE(c().statusPanel->text(), kPrompt);
   }
 
   void cleanup() {
     QVERIFY(WaitForAnswers());
     QVERIFY2(NoModalLeftOver(), "a modal window the test waited for never opened");
-    m_window.reset();
+    m_game.Close();
   }
 
   // The window opens with the focus on the roll picture; Tab and Shift+Tab run through the
@@ -151,11 +151,7 @@ class KeyboardTest : public QObject {
     QFETCH(int, key);
     QFETCH(QString, to);
     QCOMPARE(FocusedName(), QStringLiteral("Image1"));
-    if (rollWaits) {
-      m_random.QueueDice(1, 2);
-      Key(Qt::Key_R, Qt::ControlModifier);
-      QTRY_COMPARE(c().statusPanel->text(), kPrompt);
-    }
+    if (rollWaits) RollByKey(1, 2);
     Focus(from);
     Key(static_cast<Qt::Key>(key));
     QCOMPARE(FocusedName(), to);
@@ -171,7 +167,6 @@ class KeyboardTest : public QObject {
     bool revealedFromRollPicture = false;
     for (int i = 0; i < 25; ++i) {
       const int die1 = 1 + (i * 5) % 6, die2 = 1 + (i * 7 + 3) % 6;
-      m_random.QueueDice(die1, die2);
       if (i % 3 == 0) {
         // Back to the roll picture: Shift+Tab from the spot it left, as often as needed.
         // The last spot it passes is the first one.
@@ -180,17 +175,16 @@ class KeyboardTest : public QObject {
           row = column = 1;
         }
         QCOMPARE(FocusedName(), QStringLiteral("Image1"));
-        Key(Qt::Key_Space);
+        RollByKey(die1, die2, Qt::Key_Space, Qt::NoModifier);
         revealedFromRollPicture = true;
       } else {
-        Key(Qt::Key_R, Qt::ControlModifier);
+        RollByKey(die1, die2);
         revealedFromRollPicture = false;
       }
-      QTRY_COMPARE(c().statusPanel->text(), kPrompt);
       // From the roll picture the focus goes to the spot that had it last (Shift+Tab
       // passed the first spot last), or the next empty one in reading order from it.
       if (revealedFromRollPicture) {
-        const Board& board = m_window->controller().state().board;
+        const Board& board = m_game.window->controller().state().board;
         int n = (row - 1) * 5 + column - 1;
         while (board.At(n / 5 + 1, n % 5 + 1) != 0) n = (n + 1) % 25;
         row = n / 5 + 1, column = n % 5 + 1;
@@ -216,7 +210,7 @@ class KeyboardTest : public QObject {
       else
         Key(i % 2 ? Qt::Key_Return : Qt::Key_Space);
       if (last) QVERIFY2(opened.isEmpty(), "the placement key waited for the High Scores window");
-      const GameState& state = m_window->controller().state();
+      const GameState& state = m_game.window->controller().state();
       QCOMPARE(int(state.board.At(row, column)), die1 + die2);
       QVERIFY(c().spots[row - 1][column - 1]->picture() == pictures::ImageList2(die1 + die2));
       const ScoreSheet sheet = ScoreBoard(state.board);
@@ -227,27 +221,28 @@ class KeyboardTest : public QObject {
         QCOMPARE(opened, QStringLiteral("frmHighScores"));
       }
     }
-    QVERIFY(IsBoardFull(m_window->controller().state().board));
+    QVERIFY(IsBoardFull(m_game.window->controller().state().board));
     // A refused key changes nothing: Space on a filled spot.
     Key(Qt::Key_Space);
     QCOMPARE(c().statusPanel->text(), QStringLiteral("Game Over!"));
     // New Game from its picture: after the last spot, Tab reaches it.
     Key(Qt::Key_Tab);
     QCOMPARE(FocusedName(), QStringLiteral("imgNewGame"));
-    Key(Qt::Key_Space);
-    QTRY_COMPARE(c().total->text(), QStringLiteral("0"));
+    QVERIFY(m_game.AfterEvent(&GameController::NewGameStarted, [&] { Key(Qt::Key_Space); }));
+    QCOMPARE(c().total->text(), QStringLiteral("0"));
     QCOMPARE(c().statusPanel->text(), QStringLiteral("Roll The Dice"));
     QVERIFY(c().image1->isVisible());
-    QCOMPARE(m_quits, 0);
+    QCOMPARE(m_game.quits, 0);
   }
 
   // A new game confirmed while the roll rolled from the roll picture is still being shown
   // gives the focus back to the roll picture.
   void newGameDuringTheRevealRefocusesTheRollPicture() {
-    m_random.QueueDice(2, 2);
+    OpenWindow(kRevealPause);
+    m_game.random.QueueDice(2, 2);
     KeyOnly(Qt::Key_Space);
-    QVERIFY(m_window->controller().isRevealing());
-    QCOMPARE(Focused(), m_window->centralWidget());
+    QVERIFY(m_game.window->controller().isRevealing());
+    QCOMPARE(Focused(), m_game.window->centralWidget());
     AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
     KeyOnly(Qt::Key_N, Qt::ControlModifier);
     QVERIFY(WaitForAnswers());
@@ -272,16 +267,12 @@ class KeyboardTest : public QObject {
     QFETCH(QString, last);
     QFETCH(QString, focused);
     for (const QString& spot : filled) {
-      m_random.QueueDice(1, 1);
-      Key(Qt::Key_R, Qt::ControlModifier);
-      QTRY_COMPARE(c().statusPanel->text(), kPrompt);
-      QTest::mouseClick(m_window->findChild<QWidget*>(spot), Qt::LeftButton);
+      RollByKey(1, 1);
+      QTest::mouseClick(m_game.window->findChild<QWidget*>(spot), Qt::LeftButton);
     }
     Focus(last);
     Focus(QStringLiteral("Image1"));
-    m_random.QueueDice(2, 1);
-    Key(Qt::Key_Space);
-    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    RollByKey(2, 1, Qt::Key_Space, Qt::NoModifier);
     QCOMPARE(FocusedName(), focused);
   }
 
@@ -289,10 +280,10 @@ class KeyboardTest : public QObject {
   // the shortcuts move no frame onto it, though the focus moves to a spot after a roll.
   void shortcutsShowNoFocusFrame() {
     QList<QImage> design, withShortcuts;
+    OpenWindow(kRevealPause);
     PlayOneTurn(true, &withShortcuts);
     QCOMPARE(FocusedName(), QStringLiteral("img1_1"));  // the focus did move, unseen
-    m_window.reset();
-    init();
+    OpenWindow(kRevealPause);
     PlayOneTurn(false, &design);
     QCOMPARE(FocusedName(), QStringLiteral("img1_1"));
     QCOMPARE(withShortcuts.size(), design.size());
@@ -320,11 +311,9 @@ class KeyboardTest : public QObject {
     QFETCH(int, key);
     QFETCH(QString, window);
     const Qt::Key held = static_cast<Qt::Key>(key);
-    m_random.QueueDice(2, 5);
-    Key(Qt::Key_R, Qt::ControlModifier);
-    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    RollByKey(2, 5);
     QTest::mouseClick(c().spots[0][0], Qt::LeftButton);
-    const GameState before = m_window->controller().state();
+    const GameState before = m_game.window->controller().state();
     bool stayedOpen = false;
     if (!window.isEmpty()) {
       AnswerNextModal([&](QWidget* open) {
@@ -332,7 +321,7 @@ class KeyboardTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(open));  // where the keys go
         WindowKeyRepeats(held, 15);
         QTest::qWait(50);
-        stayedOpen = open->isVisible() && QApplication::activeModalWidget() == open && m_quits == 0;
+        stayedOpen = open->isVisible() && QApplication::activeModalWidget() == open && m_game.quits == 0;
         // Released and pressed again, inside the window: now it answers (Yes, or OK).
         WindowKey(QEvent::KeyRelease, held);
         WindowKeyClick(held);
@@ -358,7 +347,7 @@ class KeyboardTest : public QObject {
         WindowKeyClick(Qt::Key_Up);
         WindowKey(QEvent::KeyPress, held);
       } else
-        m_window->findChild<QAction*>(opener)->trigger();
+        m_game.window->findChild<QAction*>(opener)->trigger();
     }
     if (window.isEmpty()) {
       QTRY_VERIFY(QApplication::activePopupWidget());
@@ -373,12 +362,12 @@ class KeyboardTest : public QObject {
     }
     QVERIFY(WaitForAnswers());
     if (!window.isEmpty()) QVERIFY2(stayedOpen, "the held key's repeats answered the window");
-    const GameState& after = m_window->controller().state();
+    const GameState& after = m_game.window->controller().state();
     if (opener == QLatin1String("imgNewGame")) {
       QCOMPARE(after, GameState{});  // Yes: a new game
     } else {
       QCOMPARE(after, before);
-      QCOMPARE(m_quits, opener.endsWith(QLatin1String("mnuGameExit")) ? 1 : 0);
+      QCOMPARE(m_game.quits, opener.endsWith(QLatin1String("mnuGameExit")) ? 1 : 0);
     }
   }
 
@@ -426,7 +415,7 @@ class KeyboardTest : public QObject {
       Focus(what);
       WindowKeyClick(Qt::Key_Return);
     } else if (how == QLatin1String("click")) {
-      QTest::mouseClick(m_window->findChild<QWidget*>(what), Qt::LeftButton);
+      QTest::mouseClick(m_game.window->findChild<QWidget*>(what), Qt::LeftButton);
     } else if (how == QLatin1String("key") || how == QLatin1String("burst")) {
       const QKeySequence keys(what);
       WindowKeyClick(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
@@ -434,7 +423,7 @@ class KeyboardTest : public QObject {
       // the window was opened by.
       if (how == QLatin1String("burst")) WindowClick(c().spots[4][4]);
     } else {
-      m_window->findChild<QAction*>(what)->trigger();
+      m_game.window->findChild<QAction*>(what)->trigger();
     }
     QVERIFY(WaitForAnswers());
     QCOMPARE(seen, window);
@@ -445,27 +434,28 @@ class KeyboardTest : public QObject {
 
   // Space on a spot before a roll, or during the reveal, is refused like a click.
   void keysFollowTheClickRules() {
+    OpenWindow(kRevealPause);
     Focus(QStringLiteral("img2_2"));
     Key(Qt::Key_Space);
-    QCOMPARE(int(m_window->controller().state().board.At(2, 2)), 0);
-    m_random.QueueDice(4, 4);
-    Key(Qt::Key_R, Qt::ControlModifier);
-    QVERIFY(m_window->controller().isRevealing());
-    Key(Qt::Key_Space);
-    QCOMPARE(int(m_window->controller().state().board.At(2, 2)), 0);
-    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    QCOMPARE(int(m_game.window->controller().state().board.At(2, 2)), 0);
+    QVERIFY(m_game.Roll(4, 4, [&] {
+      Key(Qt::Key_R, Qt::ControlModifier);
+      QVERIFY(m_game.window->controller().isRevealing());
+      Key(Qt::Key_Space);
+      QCOMPARE(int(m_game.window->controller().state().board.At(2, 2)), 0);
+    }));
     // Ctrl+R again while the roll waits does nothing; the shortcut table is as before.
     Key(Qt::Key_R, Qt::ControlModifier);
-    QCOMPARE(int(m_window->controller().state().roll), 8);
+    QCOMPARE(int(m_game.window->controller().state().roll), 8);
     Key(Qt::Key_Enter);
-    QCOMPARE(int(m_window->controller().state().board.At(2, 2)), 8);
+    QCOMPARE(int(m_game.window->controller().state().board.At(2, 2)), 8);
   }
 
   // The frame is drawn only once the keyboard has been used and goes with the next mouse
   // press: a mouse player sees exactly the design. It is drawn at the device pixel ratio,
   // and reads on the table green, on an empty spot and on a chip.
   void focusFrameFollowsTheInputDevice() {
-    QWidget* client = m_window->centralWidget();
+    QWidget* client = m_game.window->centralWidget();
     const QImage design = Shot(client);
     // Focused from the start, but no frame until a key is pressed.
     QCOMPARE(FocusedName(), QStringLiteral("Image1"));
@@ -487,9 +477,7 @@ class KeyboardTest : public QObject {
     QCOMPARE(Focused(), spot);
 
     // On a chip and on the roll picture over the table green.
-    m_random.QueueDice(6, 6);
-    Key(Qt::Key_R, Qt::ControlModifier);
-    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+    RollByKey(6, 6);
     Key(Qt::Key_Space);
     QVERIFY(spot->picture() == pictures::ImageList2(12));
     const QImage chip = Shot(spot);
@@ -542,20 +530,20 @@ class KeyboardTest : public QObject {
       if (auto* box = qobject_cast<QMessageBox*>(modal)) box->button(QMessageBox::No)->click();
     });
     if (how == QLatin1String("trigger")) {
-      m_window->findChild<QAction*>(what)->trigger();
+      m_game.window->findChild<QAction*>(what)->trigger();
     } else if (how == QLatin1String("accessible")) {
       QAccessibleInterface* target = nullptr;
-      if (auto* action = m_window->findChild<QAction*>(what)) {
+      if (auto* action = m_game.window->findChild<QAction*>(what)) {
         // The menu entry as a reader finds it: a child of its menu.
         QMenu* menu = nullptr;
-        for (QMenu* m : m_window->menuBar()->findChildren<QMenu*>())
+        for (QMenu* m : m_game.window->menuBar()->findChildren<QMenu*>())
           if (m->actions().contains(action)) menu = m;
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
         for (int i = 0; i < list->childCount(); ++i)
           if (list->child(i)->text(QAccessible::Name) == action->text().remove(QLatin1Char('&')))
             target = list->child(i);
       } else {
-        target = QAccessible::queryAccessibleInterface(m_window->findChild<QWidget*>(what));
+        target = QAccessible::queryAccessibleInterface(m_game.window->findChild<QWidget*>(what));
       }
       QVERIFY(target && target->actionInterface());
       target->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -563,7 +551,7 @@ class KeyboardTest : public QObject {
       const QKeySequence keys(what);
       KeyOnly(static_cast<Qt::Key>(keys[0].key()), keys[0].keyboardModifiers());
     } else if (how == QLatin1String("click")) {
-      QTest::mouseClick(m_window->findChild<QWidget*>(what), Qt::LeftButton);
+      QTest::mouseClick(m_game.window->findChild<QWidget*>(what), Qt::LeftButton);
     } else {
       Focus(what);
       KeyOnly(Qt::Key_Space);
@@ -572,70 +560,104 @@ class KeyboardTest : public QObject {
     QVERIFY(opened.isEmpty());
     QVERIFY(WaitForAnswers());
     QCOMPARE(opened, window);
-    QCOMPARE(m_quits, 0);
+    QCOMPARE(m_game.quits, 0);
   }
 
-  // What a screen reader is told: each step in one line of the status bar's notification,
-  // the roll on every spot while it waits, the total and the points with what they are,
-  // nothing from a hidden label, and no drawn lines in the tree.
+  // What a screen reader is told: one line for each step, each fact once: the roll with
+  // its dice once it is shown (nothing while it rolls), each placement with the lines it
+  // completed, their values and points, the total when it changed, and every new game.
+  // Read on demand: the total with the spots still empty, each line with its values; the
+  // design's descriptions; nothing from a hidden label and no drawn lines in the tree.
   void screenReaderIsTold() {
-    auto* feed = m_window->findChild<ScreenReaderFeed*>();
+    auto* feed = m_game.window->findChild<ScreenReaderFeed*>();
     QVERIFY(feed);
-    auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
-    QCOMPARE(name(c().total), QStringLiteral("Total 0"));
-    QCOMPARE(name(c().rowLabels[0]), QString());  // hidden, whatever caption it holds
-    QAccessibleInterface* client = QAccessible::queryAccessibleInterface(m_window->centralWidget());
+    auto text = [](QWidget* w, QAccessible::Text t = QAccessible::Name) {
+      return QAccessible::queryAccessibleInterface(w)->text(t);
+    };
+    QCOMPARE(text(c().total), QStringLiteral("Total 0, 25 spots empty"));
+    QCOMPARE(c().total->text(), QStringLiteral("0"));
+    QCOMPARE(text(c().rowLabels[0]), QString());  // hidden, whatever caption it holds
+    QCOMPARE(text(c().total, QAccessible::Description), QStringLiteral("Total"));
+    QCOMPARE(text(c().rowLabels[0], QAccessible::Description), QStringLiteral("Row 1 points"));
+    QCOMPARE(text(c().columnLabels[4], QAccessible::Description), QStringLiteral("Column 5 points"));
+    QCOMPARE(text(c().rolledLabel, QAccessible::Description), QStringLiteral("Roll"));
+    QAccessibleInterface* client = QAccessible::queryAccessibleInterface(m_game.window->centralWidget());
     for (int i = 0; i < client->childCount(); ++i)
       QVERIFY2(!qobject_cast<LineControl*>(client->child(i)->object()),
                qPrintable(client->child(i)->object()->objectName()));
 
-    const int dice[5][2] = {{6, 4}, {5, 5}, {1, 4}, {3, 3}, {3, 4}};  // 10 10 5 6 7: a pair
-    for (int col = 1; col <= 5; ++col) {
-      m_random.QueueDice(dice[col - 1][0], dice[col - 1][1]);
-      Key(Qt::Key_R, Qt::ControlModifier);
-      QTRY_COMPARE(c().statusPanel->text(), kPrompt);
-      const QString roll = QStringLiteral("Roll: %1").arg(dice[col - 1][0] + dice[col - 1][1]);
-      QCOMPARE(feed->lastAnnouncement(), roll + QStringLiteral(". ") + kPrompt);
-      for (const auto& row : c().spots)
-        for (PictureControl* spot : row) QCOMPARE(spot->accessibleDescription(), roll);
-      QTest::mouseClick(c().spots[0][col - 1], Qt::LeftButton);
-      QCOMPARE(c().spots[0][0]->accessibleDescription(), QString());
-    }
-    QCOMPARE(feed->lastAnnouncement(),
-             QStringLiteral("Row 1, column 5: 7. Row 1 points 5. Total 5. Roll The Dice"));
-    QCOMPARE(name(c().rowLabels[0]), QStringLiteral("Row 1 points 5"));
-    QCOMPARE(name(c().total), QStringLiteral("Total 5"));
+    QStringList said;  // every new line spoken, as the controller's events go by
+    QString heard = feed->lastAnnouncement();
+    const auto listen = [&](auto signal) {
+      connect(&m_game.controller(), signal, this, [&] {
+        if (feed->lastAnnouncement() != heard) said << (heard = feed->lastAnnouncement());
+      });
+    };
+    listen(&GameController::DieShown);
+    listen(&GameController::RollReady);
+    listen(&GameController::RollPlaced);
+    listen(&GameController::NewGameStarted);
 
-    // The dice are told as they appear, each step in its own line.
-    QStringList said;
-    connect(&m_window->controller(), &GameController::ControlsUpdated, this,
-            [&] { said << feed->lastAnnouncement(); });
-    m_random.QueueDice(2, 6);
-    Key(Qt::Key_R, Qt::ControlModifier);
-    QTRY_COMPARE(c().statusPanel->text(), kPrompt);
-    QCOMPARE(said, (QStringList{"First die: 2", "Second die: 6", "Roll: 8. " + kPrompt}));
+    const int dice[5][2] = {{6, 4}, {5, 5}, {1, 4}, {3, 3}, {3, 4}};  // 10 10 5 6 7: 5 points
+    for (int col = 1; col <= 5; ++col) {
+      said.clear();
+      RollByKey(dice[col - 1][0], dice[col - 1][1]);
+      const int roll = dice[col - 1][0] + dice[col - 1][1];
+      QCOMPARE(said, QStringList{QStringLiteral("Roll %1: %2 and %3").arg(roll).arg(dice[col - 1][0]).arg(dice[col - 1][1])});
+      // The roll is not repeated on every spot the focus passes.
+      for (const auto& row : c().spots)
+        for (PictureControl* spot : row) QCOMPARE(text(spot, QAccessible::Description), QString());
+      QTest::mouseClick(c().spots[0][col - 1], Qt::LeftButton);
+      if (col < 5) QCOMPARE(said.last(), QStringLiteral("Placed %1").arg(roll));
+      QCOMPARE(said.size(), 2);
+    }
+    QCOMPARE(said.last(), QStringLiteral("Placed 7. Row 1: 10 10 5 6 7, 5 points. Total 5"));
+    QCOMPARE(text(c().rowLabels[0]), QStringLiteral("Row 1: 10 10 5 6 7, 5 points"));
+    QCOMPARE(c().rowLabels[0]->text(), QStringLiteral("5"));
+    QCOMPARE(text(c().total), QStringLiteral("Total 5, 20 spots empty"));
+
+    // A new game says so, also when nothing had been placed and the total was 0.
+    for (const char* from : {"after a placement", "on an empty board"}) {
+      AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+      QVERIFY2(m_game.AfterEvent(&GameController::NewGameStarted, [&] { c().mnuNewGame->trigger(); }), from);
+      QCOMPARE(said.last(), QStringLiteral("New game"));
+      QCOMPARE(text(c().total), QStringLiteral("Total 0, 25 spots empty"));
+      QCOMPARE(text(c().rowLabels[0]), QString());
+      QVERIFY(WaitForAnswers());
+      said.clear();
+      heard.clear();
+    }
   }
 
-  // The round's score is told at its end even when the last placement scores nothing and
-  // so leaves the total as it was: a board of no hand at all ends with "Total 0".
-  void screenReaderIsToldTheFinalTotal() {
-    auto* feed = m_window->findChild<ScreenReaderFeed*>();
+  // The end of a round says the last lines with their values and the round's total, also
+  // when the last placement scores nothing and so leaves the total as it was. No line
+  // spoken in the whole game names a kind of hand.
+  void screenReaderIsToldTheEnd() {
+    auto* feed = m_game.window->findChild<ScreenReaderFeed*>();
     QVERIFY(feed);
+    QStringList said;
+    const auto listen = [&](auto signal) {
+      connect(&m_game.controller(), signal, this, [&] { said << feed->lastAnnouncement(); });
+    };
+    listen(&GameController::RollReady);
+    listen(&GameController::RoundEnded);
     // Each row a shift of 2 3 5 8 12: no line holds a pair or a run.
     const int values[5] = {2, 3, 5, 8, 12};
     const int dice[13][2] = {{}, {}, {1, 1}, {1, 2}, {}, {2, 3}, {}, {}, {4, 4}, {}, {}, {}, {6, 6}};
     for (int r = 1; r <= 5; ++r)
       for (int col = 1; col <= 5; ++col) {
         const int v = values[(r + col) % 5];
-        m_random.QueueDice(dice[v][0], dice[v][1]);
-        Key(Qt::Key_R, Qt::ControlModifier);
-        QTRY_COMPARE(c().statusPanel->text(), kPrompt);
+        RollByKey(dice[v][0], dice[v][1]);
         QTest::mouseClick(c().spots[r - 1][col - 1], Qt::LeftButton);
       }
     QCOMPARE(c().total->text(), QStringLiteral("0"));
-    QCOMPARE(feed->lastAnnouncement(),
-             QStringLiteral("Row 5, column 5: %1. Row 5 points 0. Column 5 points 0. Total 0. Game Over!")
-                 .arg(values[0]));
+    QCOMPARE(said.last(), QStringLiteral("Placed 2. Row 5: 3 5 8 12 2, 0 points. Column 5: 3 5 8 12 2, 0 points. "
+                                         "Game Over! Total 0"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(c().total)->text(QAccessible::Name),
+             QStringLiteral("Total 0, 0 spots empty"));
+    static const QRegularExpression hand(QStringLiteral("pair|kind|straight|house|hand"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& line : said) QVERIFY2(!line.contains(hand), qPrintable(line));
   }
 };
 

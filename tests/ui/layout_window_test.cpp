@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "tests/support/fakes.h"
+#include "tests/support/game_window.h"
 #include "tests/support/modal.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
@@ -64,21 +65,17 @@ QStringList Misplaced(const Form1& w) {
 class LayoutWindowTest : public QObject {
   Q_OBJECT
 
-  QueuedRandom m_random;
-  FixedClock m_clock;
-  MemoryStore m_store;
-  std::unique_ptr<Form1> m_window;
+  GameWindow m_game;
+  std::unique_ptr<Form1>& m_window = m_game.window;
 
  private Q_SLOTS:
   void init() {
-    GameServices services{&m_random, &m_clock, &m_store, std::chrono::milliseconds(1), [] {}};
-    m_window = std::make_unique<Form1>(services);
-    m_window->show();
+    m_game.Open();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   }
   void cleanup() {
     QVERIFY(NoModalLeftOver());
-    m_window.reset();
+    m_game.Close();
   }
 
   // The window opens at the design's client size, which is the smallest outer size.

@@ -63,7 +63,7 @@ void GameController::StartNewGame() {
   m_c.rolled1->hide();
   m_c.rolled2->hide();
   m_c.rolledLabel->clear();
-  Q_EMIT ControlsUpdated();
+  Q_EMIT NewGameStarted();
 }
 
 void GameController::ShowSpot(int row, int column) {
@@ -85,8 +85,9 @@ void GameController::RollCommand() {
   m_c.rolled2->setAccessibleName(QStringLiteral("Second die: %1").arg(dice->die2));
   m_c.rolled1->show();
   m_reveal = Reveal::FirstDie;
+  m_secondDie = dice->die2;
   m_pause.start(m_services.revealPause);
-  Q_EMIT ControlsUpdated();
+  Q_EMIT DieShown(1, dice->die1);
 }
 
 void GameController::AdvanceReveal() {
@@ -94,14 +95,14 @@ void GameController::AdvanceReveal() {
     m_c.rolled2->show();
     m_reveal = Reveal::SecondDie;
     m_pause.start(m_services.revealPause);
-    Q_EMIT ControlsUpdated();
+    Q_EMIT DieShown(2, m_secondDie);
     return;
   }
   if (m_reveal == Reveal::SecondDie) {
     m_reveal = Reveal::None;
     m_c.rolledLabel->setText(QStringLiteral("= %1").arg(m_state.roll));
     m_c.statusPanel->setText(kSelectLocation);
-    Q_EMIT ControlsUpdated();
+    Q_EMIT RollReady(m_state.roll);
   }
 }
 
@@ -124,8 +125,30 @@ void GameController::PlaceCommand(int row, int column) {
   m_c.rolled2->hide();
   const ScoreSheet sheet = ScoreBoard(m_state.board);
   ShowScoreSheet(sheet);
+  Q_EMIT RollPlaced(Placed(row, column, sheet));
   if (sheet.gameOver) EndRound(sheet.total);
-  Q_EMIT ControlsUpdated();
+}
+
+PlacedRoll GameController::Placed(int row, int column, const ScoreSheet& sheet) const {
+  PlacedRoll placed;
+  placed.row = row;
+  placed.column = column;
+  placed.value = m_state.board.At(row, column);
+  // Only the spot's own row and column can have been completed by it.
+  if (const LineScore& line = sheet.rows[row - 1]; line.complete) {
+    CompletedLine done{true, row, {}, line.points};
+    for (int c = 1; c <= kBoardSize; ++c) done.values[c - 1] = m_state.board.At(row, c);
+    placed.lines << done;
+  }
+  if (const LineScore& line = sheet.columns[column - 1]; line.complete) {
+    CompletedLine done{false, column, {}, line.points};
+    for (int r = 1; r <= kBoardSize; ++r) done.values[r - 1] = m_state.board.At(r, column);
+    placed.lines << done;
+  }
+  placed.total = sheet.total;
+  for (int r = 1; r <= kBoardSize; ++r)
+    for (int c = 1; c <= kBoardSize; ++c) placed.spotsLeft += m_state.board.At(r, c) == 0;
+  return placed;
 }
 
 void GameController::ShowScoreSheet(const ScoreSheet& sheet) {
@@ -145,8 +168,9 @@ void GameController::EndRound(std::int16_t total) {
   // when the total entered it. The window opens from the event loop, once the placement
   // that ended the round has returned to whoever pressed the spot; a key or a click that
   // follows the placement waits for it.
-  if (RecordRoundScore(m_table, *m_services.store, *m_services.clock, total) != 0)
-    m_gate.Run([this] { if (!m_shutDown) ShowTable(); });
+  const int rank = RecordRoundScore(m_table, *m_services.store, *m_services.clock, total);
+  if (rank != 0) m_gate.Run([this] { if (!m_shutDown) ShowTable(); });
+  Q_EMIT RoundEnded(total, rank);
 }
 
 void GameController::ShowTable() {

@@ -3,8 +3,10 @@
 // engine's results are pushed into the controls.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
+#include <array>
 
 #include "command_gate.h"
 #include "engine/game_state.h"
@@ -15,6 +17,25 @@
 class QWidget;
 
 namespace quintaro {
+
+// A row or column that a placement has just filled: its five values in line order (a row
+// left to right, a column top to bottom) and the points it scores.
+struct CompletedLine {
+  bool isRow = true;
+  int number = 0;  // 1 to 5
+  std::array<std::int16_t, kBoardSize> values{};
+  std::int16_t points = 0;
+};
+
+// A roll the board has taken: where, what, the lines it completed (its row before its
+// column) and where the game stands now.
+struct PlacedRoll {
+  int row = 0, column = 0;
+  std::int16_t value = 0;
+  QList<CompletedLine> lines;
+  std::int16_t total = 0;
+  int spotsLeft = 0;
+};
 
 class GameController : public QObject {
   Q_OBJECT
@@ -44,8 +65,16 @@ class GameController : public QObject {
   bool isRevealing() const { return m_reveal != Reveal::None; }
 
  Q_SIGNALS:
-  // The controls show the outcome of a step: a new game, each step of a reveal, a placement.
-  void ControlsUpdated();
+  // What happened, each once the controls show it. Whoever follows the game (the screen
+  // reader, keyboard play, tests) listens to these instead of looking at the controls.
+  void NewGameStarted();
+  // A die of the roll came into view: `which` is 1 or 2, `face` 1 to 6.
+  void DieShown(int which, int face);
+  // The roll is shown whole and waits to be placed.
+  void RollReady(int roll);
+  void RollPlaced(const quintaro::PlacedRoll& placed);
+  // The board is full; `rank` is where the total entered the table, 1 to 5, or 0.
+  void RoundEnded(int total, int rank);
 
  private:
   enum class Reveal { None, FirstDie, SecondDie };
@@ -59,6 +88,7 @@ class GameController : public QObject {
   // The High Scores window over the game; Reset Scores chosen there empties the table.
   void ShowTable();
   void ShowSpot(int row, int column);
+  PlacedRoll Placed(int row, int column, const ScoreSheet& sheet) const;
   void AdvanceReveal();
   void StopReveal();
   bool AskQuestion(const QString& text);
@@ -81,6 +111,7 @@ class GameController : public QObject {
   HighScoreTable m_table;
 
   Reveal m_reveal = Reveal::None;
+  int m_secondDie = 0;
   QTimer m_pause;
   CommandGate m_gate;
   int m_modalDepth = 0;
@@ -89,3 +120,5 @@ class GameController : public QObject {
 };
 
 }  // namespace quintaro
+
+Q_DECLARE_METATYPE(quintaro::PlacedRoll)

@@ -23,7 +23,9 @@ KeyboardPlay::KeyboardPlay(const Form1Controls& controls, GameController& contro
   QWidget::setTabOrder(previous, m_c.newGame);
   // One filter on the whole program sees the keys, the mouse and the focus of every control.
   qApp->installEventFilter(this);
-  connect(&m_controller, &GameController::ControlsUpdated, this, &KeyboardPlay::AfterUpdate);
+  // The focus moves on once the roll is shown, or when a new game took the roll away.
+  connect(&m_controller, &GameController::RollReady, this, &KeyboardPlay::AfterUpdate);
+  connect(&m_controller, &GameController::NewGameStarted, this, &KeyboardPlay::AfterUpdate);
 }
 
 bool KeyboardPlay::eventFilter(QObject* watched, QEvent* event) {

@@ -3,14 +3,49 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <algorithm>
+#include <utility>
+
+#include "engine/scoring.h"
 
 #include "controls.h"
 #include "game_controller.h"
+
+namespace quintaro::bus {
+
+// An object as the accessibility bus names it in an event: the sender's bus name and the
+// object's path.
+struct ObjectReference {
+  QString service;
+  QDBusObjectPath path;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ObjectReference& reference) {
+  argument.beginStructure();
+  argument << reference.service << reference.path;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ObjectReference& reference) {
+  argument.beginStructure();
+  argument >> reference.service >> reference.path;
+  argument.endStructure();
+  return argument;
+}
+
+}  // namespace quintaro::bus
+
+Q_DECLARE_METATYPE(quintaro::bus::ObjectReference)
 
 namespace quintaro {
 
@@ -23,19 +58,30 @@ void SendNameChanged(QObject* object) {
 
 void DropForeignAccessible(QObject* object);
 
-// Qt tells a reader that a control came into view only as "showing"; a reader that cached
-// the control's states while it was hidden never learns that it is "visible" too, and its
-// review leaves the control out. A control that comes into view is therefore offered as a
-// new object, whose states the reader reads afresh.
-void OfferAfresh(QWidget* widget) {
+// Qt tells a reader that a control came into view or went out of it only as "showing";
+// a reader keeps the states it read while the control was hidden, so it never learns that
+// the control is "visible" too, and its review leaves the control out. Qt 6.4's bridge has
+// no event for "visible", so the same event that it sends for "showing" is sent for
+// "visible" here, from the bridge's own connection to the accessibility bus and for the
+// same object: the control keeps its accessible object and its path for its whole life.
+void SendVisibleChanged(QWidget* widget, bool visible) {
   if (!QAccessible::isActive()) return;
-  QAccessibleInterface* old = QAccessible::queryAccessibleInterface(widget);
-  if (!old) return;
-  QAccessibleEvent gone(old, QAccessible::ObjectDestroyed);
-  QAccessible::updateAccessibility(&gone);
-  QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
-  QAccessibleEvent created(widget, QAccessible::ObjectCreated);
-  QAccessible::updateAccessibility(&created);
+  // The connection the bridge opened, under the name it gives it.
+  const QDBusConnection bus(QStringLiteral("a11y"));
+  if (!bus.isConnected()) return;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+  if (!iface) return;
+  static const QMetaType registered = qDBusRegisterMetaType<bus::ObjectReference>();
+  Q_UNUSED(registered);
+  const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(iface));
+  const bus::ObjectReference source{bus.baseService(), QDBusObjectPath(path)};
+  const bus::ObjectReference application{bus.baseService(),
+                                         QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+  QDBusMessage event = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                  QStringLiteral("StateChanged"));
+  event << QStringLiteral("visible") << int(visible ? 1 : 0) << 0
+        << QVariant::fromValue(QDBusVariant(QVariant::fromValue(source))) << QVariant::fromValue(application);
+  bus.send(event);
 }
 
 }  // namespace
@@ -59,15 +105,18 @@ void Announcer::Announce(const QString& message) {
 
 ScreenReaderFeed::ScreenReaderFeed(const Form1Controls& controls, GameController& controller,
                                    QObject* parent)
-    : QObject(parent), m_c(controls), m_controller(controller), m_announcer(new Announcer(m_c.statusBar)) {
+    : QObject(parent), m_c(controls), m_announcer(new Announcer(m_c.statusBar)) {
   // An accessible object made while a control was still being built, before it had its
   // name, is not the one it needs.
   auto* client = m_c.image1->parentWidget();
   DropForeignAccessible(client);
   DropForeignAccessible(m_c.total);
-  for (int i = 0; i < 10; ++i) DropForeignAccessible(LineLabel(i));
-  m_seen = Look();
-  for (int i = 0; i < 10; ++i) LineLabel(i)->installEventFilter(this);
+  for (int i = 1; i <= 5; ++i) {
+    DropForeignAccessible(LineLabel(true, i));
+    DropForeignAccessible(LineLabel(false, i));
+    LineLabel(true, i)->installEventFilter(this);
+    LineLabel(false, i)->installEventFilter(this);
+  }
   for (QWidget* w : {static_cast<QWidget*>(m_c.image1), static_cast<QWidget*>(m_c.rolled1),
                      static_cast<QWidget*>(m_c.rolled2)})
     w->installEventFilter(this);
@@ -75,61 +124,82 @@ ScreenReaderFeed::ScreenReaderFeed(const Form1Controls& controls, GameController
     m_c.rowMarkers[i]->installEventFilter(this);
     m_c.columnMarkers[i]->installEventFilter(this);
   }
-  connect(&m_controller, &GameController::ControlsUpdated, this, &ScreenReaderFeed::AfterUpdate);
+  int spotsLeft = 0;
+  for (int r = 1; r <= kBoardSize; ++r)
+    for (int c = 1; c <= kBoardSize; ++c) spotsLeft += controller.state().board.At(r, c) == 0;
+  ShowProgress(ScoreBoard(controller.state().board).total, spotsLeft);
+  connect(&controller, &GameController::NewGameStarted, this, &ScreenReaderFeed::OnNewGame);
+  connect(&controller, &GameController::DieShown, this,
+          [this](int which, int face) { m_dice[which == 1 ? 0 : 1] = face; });
+  connect(&controller, &GameController::RollReady, this, &ScreenReaderFeed::OnRollReady);
+  connect(&controller, &GameController::RollPlaced, this, &ScreenReaderFeed::OnRollPlaced);
+  connect(&controller, &GameController::RoundEnded, this, &ScreenReaderFeed::OnRoundEnded);
 }
 
 QString ScreenReaderFeed::lastAnnouncement() const { return m_announcer->message(); }
 
 bool ScreenReaderFeed::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show) OfferAfresh(static_cast<QWidget*>(watched));
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+    SendVisibleChanged(static_cast<QWidget*>(watched), event->type() == QEvent::Show);
   // A line label's name is its points while it is shown and nothing while it is hidden.
   if (event->type() == QEvent::Hide && qobject_cast<QLabel*>(watched)) SendNameChanged(watched);
   return false;
 }
 
-ScreenReaderFeed::Seen ScreenReaderFeed::Look() const {
-  Seen s;
-  s.die1 = m_c.rolled1->isVisibleTo(m_c.rolled1->parentWidget());
-  s.die2 = m_c.rolled2->isVisibleTo(m_c.rolled2->parentWidget());
-  for (int r = 1; r <= 5; ++r)
-    for (int c = 1; c <= 5; ++c) s.board[(r - 1) * 5 + c - 1] = m_controller.state().board.At(r, c);
-  for (int i = 0; i < 10; ++i) s.lines[i] = LineLabel(i)->isVisibleTo(LineLabel(i)->parentWidget());
-  if (!m_controller.isRevealing()) s.waiting = m_controller.state().roll;
-  s.total = m_c.total->text();
-  s.status = m_c.statusPanel->text();
-  return s;
+void ScreenReaderFeed::Say(const QString& text) { m_announcer->Announce(text); }
+
+void ScreenReaderFeed::ShowProgress(int total, int spotsLeft) {
+  // The label shows the number; a reader that goes to it hears where the game stands.
+  m_c.total->setAccessibleName(QStringLiteral("Total %1, %2 %3 empty")
+                                   .arg(total)
+                                   .arg(spotsLeft)
+                                   .arg(spotsLeft == 1 ? QStringLiteral("spot") : QStringLiteral("spots")));
 }
 
-void ScreenReaderFeed::AfterUpdate() {
-  const Seen now = Look();
-  // While a roll waits to be placed every spot says it, so that moving onto a spot tells
-  // the player what they are placing.
-  const QString description = now.waiting ? QStringLiteral("Roll: %1").arg(now.waiting) : QString();
-  for (const auto& row : m_c.spots)
-    for (PictureControl* spot : row)
-      if (spot->accessibleDescription() != description) spot->setAccessibleDescription(description);
+void ScreenReaderFeed::OnNewGame() {
+  m_lastPlacement.clear();
+  ShowProgress(0, kBoardSize * kBoardSize);
+  Say(QStringLiteral("New game"));
+}
 
+void ScreenReaderFeed::OnRollReady(int roll) {
+  // Both dice at once, with the roll first: it is what the player places. The dice keep
+  // their names for review.
+  Say(QStringLiteral("Roll %1: %2 and %3").arg(roll).arg(m_dice[0]).arg(m_dice[1]));
+}
+
+void ScreenReaderFeed::OnRollPlaced(const PlacedRoll& placed) {
+  // The spot was just named by the focus or the review that pressed it; its line results
+  // come with the values a sighted player sees in the line.
+  QStringList said{QStringLiteral("Placed %1").arg(placed.value)};
+  bool scored = false;
+  for (const CompletedLine& line : placed.lines) {
+    QStringList values;
+    for (std::int16_t v : line.values) values << QString::number(v);
+    const QString text = QStringLiteral("%1 %2: %3, %4 points")
+                             .arg(line.isRow ? QStringLiteral("Row") : QStringLiteral("Column"))
+                             .arg(line.number)
+                             .arg(values.join(QLatin1Char(' ')))
+                             .arg(line.points);
+    LineLabel(line.isRow, line.number)->setAccessibleName(text);
+    said << text;
+    scored = scored || line.points != 0;
+  }
+  ShowProgress(placed.total, placed.spotsLeft);
+  if (placed.spotsLeft == 0) {
+    // The round's end says the total.
+    m_lastPlacement = said.join(QStringLiteral(". "));
+    return;
+  }
+  if (scored) said << QStringLiteral("Total %1").arg(placed.total);
+  Say(said.join(QStringLiteral(". ")));
+}
+
+void ScreenReaderFeed::OnRoundEnded(int total, int) {
   QStringList said;
-  // Qt 6.4 sends a name change without the new name, which a reader cannot speak, so the
-  // placed chip is said here.
-  for (int i = 0; i < 25; ++i)
-    if (now.board[i] != 0 && m_seen.board[i] == 0) said << m_c.spots[i / 5][i % 5]->accessibleName();
-  if (now.die1 && !m_seen.die1) said << m_c.rolled1->accessibleName();
-  if (now.die2 && !m_seen.die2) said << m_c.rolled2->accessibleName();
-  for (int i = 0; i < 10; ++i)
-    if (now.lines[i] && !m_seen.lines[i])
-      said << QAccessible::queryAccessibleInterface(LineLabel(i))->text(QAccessible::Name);
-  if (now.waiting && !m_seen.waiting) said << description;
-  // The total when it changes, and always when the board has just been filled: the round's
-  // score is said at its end even when the last lines scored nothing.
-  const auto full = [](const Seen& seen) {
-    return std::all_of(seen.board.begin(), seen.board.end(), [](int v) { return v != 0; });
-  };
-  if (now.total != m_seen.total || (full(now) && !full(m_seen)))
-    said << QStringLiteral("Total ") + now.total;
-  if (now.status != m_seen.status) said << now.status;
-  m_seen = now;
-  m_announcer->Announce(said.join(QStringLiteral(". ")));
+  if (!m_lastPlacement.isEmpty()) said << std::exchange(m_lastPlacement, QString());
+  said << QStringLiteral("Game Over! Total %1").arg(total);
+  Say(said.join(QStringLiteral(". ")));
 }
 
 namespace {
@@ -142,14 +212,18 @@ class AnnouncerAccessible : public QAccessibleWidget {
   }
 };
 
-// The total and the line points, read with what they are ("Total 70", "Row 1 points 10");
-// a hidden line label says nothing, whatever caption it keeps.
+// The total and the line points, read with what they are: the name the feed gives them
+// ("Total 70, 12 spots empty", "Row 1: 3 3 5 8 9, 5 points"), else the caption and the
+// number; a hidden line label says nothing, whatever caption it keeps. Their descriptions
+// ("Total", "Row 1 points") are the design's.
 class ScoreLabelAccessible : public QAccessibleWidget {
  public:
   ScoreLabelAccessible(QLabel* label, QString caption)
       : QAccessibleWidget(label, QAccessible::StaticText), m_caption(std::move(caption)) {}
   QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name || !widget()->isVisible()) return QString();
+    if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+    if (!widget()->isVisible()) return QString();
+    if (!widget()->accessibleName().isEmpty()) return widget()->accessibleName();
     return m_caption + QLatin1Char(' ') + static_cast<QLabel*>(widget())->text();
   }
 

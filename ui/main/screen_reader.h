@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the game window tells a screen reader beyond what Qt's own widgets say: a spoken
-// line for each step of the game, the roll on every spot while it waits, the total and the
-// line points with what they are, and no stale or meaningless objects in the tree.
+// line for each step of the game, the total with the game's progress and the line points
+// with their values, and no stale or meaningless objects in the tree.
 #pragma once
 
 #include <QObject>
@@ -17,6 +17,7 @@ class QAccessibleInterface;
 namespace quintaro {
 
 class GameController;
+struct PlacedRoll;
 
 // The status bar's notification: a reader speaks its text each time it is raised, without
 // the player going to look and without naming its role. It takes no room on screen.
@@ -32,6 +33,9 @@ class Announcer : public QWidget {
   QString m_message;
 };
 
+// Tells a screen reader what happened, from the controller's events: the roll once it is
+// shown, each placement with the lines it completed, the end of a round and a new game,
+// each fact once. The total reads with the progress of the game.
 class ScreenReaderFeed : public QObject {
   Q_OBJECT
 
@@ -45,21 +49,23 @@ class ScreenReaderFeed : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Seen {
-    std::array<int, 25> board{};
-    bool die1 = false, die2 = false;
-    int waiting = 0;  // the roll waiting to be placed, once it is shown
-    std::array<bool, 10> lines{};
-    QString total, status;
-  };
-  Seen Look() const;
-  void AfterUpdate();
-  QLabel* LineLabel(int i) const { return i < 5 ? m_c.rowLabels[i] : m_c.columnLabels[i - 5]; }
+  void OnNewGame();
+  void OnRollReady(int roll);
+  void OnRollPlaced(const PlacedRoll& placed);
+  void OnRoundEnded(int total, int rank);
+  void ShowProgress(int total, int spotsLeft);
+  // Every spoken line goes through here: a toolkit that offers an announcement event of
+  // its own would take the place of the status bar's notification here alone.
+  void Say(const QString& text);
+  QLabel* LineLabel(bool isRow, int number) const {
+    return isRow ? m_c.rowLabels[number - 1] : m_c.columnLabels[number - 1];
+  }
 
   Form1Controls m_c;
-  GameController& m_controller;
   Announcer* m_announcer;
-  Seen m_seen;
+  std::array<int, 2> m_dice{};
+  // What the last placement of a round said, until the round's end completes it.
+  QString m_lastPlacement;
 };
 
 // The accessible objects behind ScreenReaderFeed's controls; installed once by
