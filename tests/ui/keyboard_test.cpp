@@ -400,7 +400,11 @@ class KeyboardTest : public QObject {
     bool atOpen = false, afterTab = false, afterClick = true;
     AnswerNextModal([&](QWidget* modal) {
       seen = modal->objectName();
-      QVERIFY(QTest::qWaitForWindowActive(modal));  // where the focus and the keys are
+      // Where the keys go and what the button paints: on a busy machine the window can be
+      // active a moment before it is the focus window and its button has the focus.
+      QVERIFY(QTest::qWaitForWindowActive(modal));
+      QTRY_VERIFY(QGuiApplication::focusWindow() == modal->windowHandle() && modal->focusWidget() &&
+                  modal->focusWidget()->hasFocus());
       QWidget* focused = modal->focusWidget();
       QVERIFY(qobject_cast<QPushButton*>(focused));
       atOpen = framed(focused);
