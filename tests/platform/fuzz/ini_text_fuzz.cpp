@@ -90,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reading: byte for byte back, and the value QSettings reads (where it reads text).
   IniText text = IniText::Parse(file);
   Check(text.Serialize() == file);
+  // QSettings, the yardstick here, deserialises "@Variant(" values itself, and one of them
+  // can make it ask for gigabytes: such a file is only read by our own layer, which keeps
+  // them as text.
+  if (file.contains("@Variant(")) {
+    (void)text.Value(group, key);
+    text.SetValue(group, key, value);
+    Check(IniText::Parse(text.Serialize()).Value(group, key) == value);
+    return 0;
+  }
   const QString before = WriteFile(file);
   const std::map<QString, std::optional<QString>> old = AllValues(before);
   const auto found = old.find(FullKey(group, key));
