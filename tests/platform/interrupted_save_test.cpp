@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -32,6 +33,25 @@ TEST(InterruptedSaves, FileHoldsTheOldTableOrTheNewOne) {
   const QString file = dir.filePath(QStringLiteral("QTR.ini"));
   SaveThrough(file, GenerationTable(0, kPadding));
 
+  // How long a save takes here (a sanitizer's build takes several times as long), so that the
+  // kills land anywhere among the next two saves, whatever the build.
+  long long window = 12000;  // microseconds
+  {
+    ChildProcess saver({QUINTARO_STORE_HELPER, "save-loop", file.toStdString(), "1",
+                        std::to_string(kPadding)});
+    ASSERT_TRUE(saver.Started());
+    std::string line;
+    ASSERT_TRUE(saver.ReadLine(&line)) << "the saving helper never saved";
+    constexpr int kTimed = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTimed; ++i) ASSERT_TRUE(saver.ReadLine(&line));
+    const auto period = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - start) / kTimed;
+    window = std::max<long long>(window, 2 * period.count());
+    saver.Kill();
+  }
+  SaveThrough(file, GenerationTable(0, kPadding));
+
   long stored = 0;
   int midSave = 0, damaged = 0;
   for (int kill = 0; kill < kKills; ++kill) {
@@ -43,7 +63,7 @@ TEST(InterruptedSaves, FileHoldsTheOldTableOrTheNewOne) {
     if (kill % 4 != 0) {
       ASSERT_TRUE(saver.ReadLine(&line)) << "the saving helper never saved";
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 12000));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % window));
     saver.Kill();
     ASSERT_FALSE(saver.ExitedWith(0));
     long reported = line.empty() ? stored : std::stol(line);
@@ -67,10 +87,12 @@ TEST(InterruptedSaves, FileHoldsTheOldTableOrTheNewOne) {
   }
   std::cout << "interrupted saves: " << kKills << " kills, " << midSave
             << " during a save, " << stored << " tables saved, " << damaged
-            << " files damaged (seed " << seed << ")\n";
+            << " files damaged (seed " << seed << ", kills within " << window << " us)\n";
   EXPECT_EQ(damaged, 0);
-  // Kills that all landed between saves would prove nothing.
-  EXPECT_GE(midSave, kKills / 10);
+  // Kills that all landed between saves would prove nothing. Under the sanitizers a save
+  // holds the lock for a smaller part of its time: 30 to 45 kills land in one there, over
+  // 100 in a plain build.
+  EXPECT_GE(midSave, kKills / 20);
 
   // The next save clears away what the killed copies left.
   SaveThrough(file, GenerationTable(stored + 1, kPadding));
