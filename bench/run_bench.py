@@ -328,7 +328,7 @@ def build_table(records, settle, idle_seconds, window, micro, size, font_size):
     micro_row("ComputeMainWindowLayout alone", "BM_ComputeMainWindowLayout", 1000)
     # Far below anything a player could notice, 25 times a game: a figure, not a target.
     micro_row("ScoreBoard on random full boards", "BM_ScoreBoard_RandomFull", None, per=" a board")
-    micro_row("RecordRoundScore, QSettings INI file on disk (wall)", "BM_RecordRoundScore_QSettingsStore",
+    micro_row("RecordRoundScore on the window's thread, the real store on disk (wall)", "BM_RecordRoundScore_QSettingsStore",
               None, unit="us", per=" a call")
     font = f", {font_size / 1024:,.0f} KiB of it the script font" if font_size else ""
     t.add("size: stripped executable, pictures and font inside", "report",

@@ -62,8 +62,9 @@ class FixedClock final : public Clock {
   LocalDateTime Now() const override { return {2024, 3, 7, 9, 5, 0}; }
 };
 
-// The end of a game with the real INI store on disk: read the table as it stands, decide,
-// write it back. Totals cycle so that some enter and some do not.
+// The end of a game with the real store on disk, as the window's thread sees it: decide from
+// the table held and, when the total enters, write its waiting record; the merge into the
+// table follows on the store's own thread. Totals cycle so that some enter and some do not.
 void BM_RecordRoundScore_QSettingsStore(benchmark::State& state) {
   QTemporaryDir dir;
   if (!dir.isValid()) {
@@ -80,14 +81,14 @@ void BM_RecordRoundScore_QSettingsStore(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-// Wall time: most of a call is waiting for the disk.
+// Wall time: most of a call is writing the waiting record.
 BENCHMARK(BM_RecordRoundScore_QSettingsStore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quintaro
 
 int main(int argc, char* argv[]) {
-  // QSettings wants an application object for its locale and file handling.
+  // Qt's file handling wants an application object for its locale.
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
