@@ -98,31 +98,68 @@ void RemoveLitter(const Place& place, int lockFd) {
   }
 }
 
+// The whole text in one write at the file's start, cut to its length and put on the disk.
+bool PutInPlace(int fd, const QByteArray& text) {
+  return ::pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0) == text.size() &&
+         ::ftruncate(fd, text.size()) == 0 && ::fsync(fd) == 0;
+}
+
 // The table's folder takes no new file (the player's own table shared from a folder of
-// root's), so the table is written over: the whole text in one write at its start (a kill
-// cannot cut one write of a regular file), then cut to its length and put on the disk. When
-// any of that falls short, the old text goes back the same way.
-bool WriteInPlace(const QString& table, const QByteArray& bytes, const FileId& seen) {
-  const int fd = ::open(Native(table).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// root's), so the table is written over in place. A copy that dies in the middle may leave
+// the new text cut short (a kill can stop a long write between pages) or, shorter than the
+// old, ahead of the old one's tail. So the old text is first put aside, whole and on the disk,
+// as "<name>.scores-before" in the game's own folder; the next holder of the lock writes it
+// back, and the records that were being taken in, still waiting, are taken in again. When
+// the write falls short, the old text goes back at once.
+bool WriteInPlace(const Place& place, const QByteArray& bytes, const FileId& seen) {
+  const QByteArray before = Native(place.Own(".scores-before"));
+  struct stat info {};
+  if (::lstat(before.constData(), &info) == 0 || errno != ENOENT) return false;  // not put back yet
+  const int fd = ::open(Native(place.table).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  const auto put = [fd](const QByteArray& text) {
-    return ::pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0) == text.size() &&
-           ::ftruncate(fd, text.size()) == 0 && ::fsync(fd) == 0;
-  };
-  struct stat opened {};
   QByteArray old;
-  bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && IdOf(opened) == seen &&
-            opened.st_size <= kMaxFileBytes;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IdOf(info) == seen &&
+            info.st_size <= kMaxFileBytes;
   if (ok) {
-    old.resize(opened.st_size);
+    old.resize(info.st_size);
     ok = ::pread(fd, old.data(), static_cast<size_t>(old.size()), 0) == old.size();
-    if (ok && !put(bytes)) {
-      put(old);
-      ok = false;
-    }
+  }
+  // Written as a waiting record is, beside its name, so that what stands there is whole.
+  const QByteArray part = Native(place.Own(".scores-part-") + QString::number(::getpid()) +
+                                 QStringLiteral("-before"));
+  const int aside = ok ? ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+  if (aside >= 0) {
+    ok = WriteAll(aside, old) && ::fsync(aside) == 0;
+    ok = ::close(aside) == 0 && ok && ::rename(part.constData(), before.constData()) == 0;
+    if (!ok) ::unlink(part.constData());
+    const int folder = ::open(Native(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0) ::close(folder);
+  }
+  ok = ok && aside >= 0;
+  if (ok) {
+    ok = PutInPlace(fd, bytes);
+    if (ok || PutInPlace(fd, old)) ::unlink(before.constData());
+  } else {
+    ::unlink(before.constData());
   }
   ::close(fd);
   return ok;
+}
+
+// What a copy that died while writing the table over in place left: the old text, put back.
+// True when there was one, so that the table is read again before anything is taken in.
+bool PutBackInPlace(const Place& place) {
+  const QString before = place.Own(".scores-before");
+  const Read saved = ReadBounded(before);
+  if (saved.kind == Read::Missing) return false;
+  const int fd = ::open(Native(place.table).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info {};
+  if (saved.kind == Read::Done && fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      PutInPlace(fd, saved.bytes))
+    ::unlink(Native(before).constData());
+  if (fd >= 0) ::close(fd);
+  return true;
 }
 
 }  // namespace
@@ -266,7 +303,9 @@ int TryLock(const Place& place) {
       ::stat(name.constData(), &seen) == 0 && seen.st_dev == opened.st_dev &&
       seen.st_ino == opened.st_ino) {
     RemoveLitter(place, fd);
-    return fd;
+    if (!place.privateFolder || !PutBackInPlace(place)) return fd;
+    Unlock(place, fd);  // what was read before the table was put back is out of date
+    return -1;
   }
   ::close(fd);
   return -1;
@@ -278,7 +317,7 @@ void Unlock(const Place& place, int fd) {
 }
 
 bool ReplaceTable(const Place& place, int lockFd, const QByteArray& bytes, const FileId& seen) {
-  if (place.privateFolder) return WriteInPlace(place.table, bytes, seen);
+  if (place.privateFolder) return WriteInPlace(place, bytes, seen);
   QSaveFile file(place.table);
   const QByteArray opening = "opening " + QByteArray::number(static_cast<qint64>(std::time(nullptr)));
   if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, opening.constData(), static_cast<size_t>(opening.size()), 0) != opening.size() ||

@@ -34,6 +34,7 @@ FileId IdOf(const struct stat& info);
 //   <folder>/<name>.scores-lock     flock()ed by the copy that merges into the table
 //   <folder>/<name>.scores-wait-<id> a score or a Reset waiting to be taken in
 //   <folder>/<name>.scores-part-<pid>-<id> a waiting record being written
+//   <folder>/<name>.scores-before   the table's old text while it is written over in place
 // The folder is the table's own when the player may write there and the table is a regular
 // file (or none yet); otherwise one of the game's under $XDG_STATE_HOME, named from the
 // table's device and inode. No file of its own is ever made beside anything else.

@@ -255,7 +255,8 @@ TEST_F(StoreDefect, DeeplyNestedVariantDoesNotCrash) {
 
 // The table's file of a player, a link into a folder that the player cannot write to (owned
 // by root: the shared score file): the score is written into the file itself, nothing is made
-// in that folder, and a write cut short leaves the file as it was (the helper's checks).
+// in that folder, a write cut short leaves the file as it was, and a copy that died in the
+// middle of the write loses nothing (the helper's checks).
 TEST_F(StoreDefect, LinkIntoAnUnwritableFolderKeepsTheScore) {
   ::chmod(QFile::encodeName(Dir()).constData(), 0755);
   ChildProcess helper({QUINTARO_STORE_HELPER, "unwritable-folder", Dir().toStdString()});

@@ -446,6 +446,39 @@ int UnwritableFolder(const QString& dir) {
   if (::stat(QFile::encodeName(state + QStringLiteral("/quintaro")).constData(), &info) != 0 ||
       (info.st_mode & 0777) != 0700)
     return Fail("the game's own state folder is not private");
+
+  // A copy that died in the middle of writing the table over: its old text put aside, the
+  // table cut short, the score it was taking in still waiting. The next copy puts the old
+  // text back and takes the score in: nothing is lost.
+  const QStringList tables = QDir(state + QStringLiteral("/quintaro")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  if (tables.size() != 1) return Fail("not one folder of the game's own for the table");
+  const QString own = state + QStringLiteral("/quintaro/") + tables.front() + QStringLiteral("/scores.ini");
+  {
+    const int lock = ::open(QFile::encodeName(own + QStringLiteral(".scores-lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return Fail("cannot hold the lock");
+    const QByteArray bytes = FileBytes(target);
+    {
+      QSettingsStore store(file);
+      HighScoreTable table;
+      LoadHighScores(table, store);
+      RecordRoundScore(table, store, FixedClock{}, 499);
+    }  // the score waits: the lock is held
+    QFile aside(own + QStringLiteral(".scores-before"));
+    if (!aside.open(QIODevice::WriteOnly) || aside.write(bytes) != bytes.size()) return Fail("aside");
+    aside.close();
+    if (::truncate(QFile::encodeName(target).constData(), bytes.size() / 2) != 0) return Fail("cut");
+    ::close(lock);  // dies holding it
+  }
+  stored = AfterRecording(stored, 499);
+  {
+    QSettingsStore store(file);
+    if (!store.SaveWaiting(std::chrono::seconds(5))) return Fail("the score still waits after a cut write");
+  }
+  if (!(TableOfBytes(FileBytes(target)) == stored))
+    return Fail("a table cut in the middle of its write lost entries");
+  if (QFileInfo::exists(own + QStringLiteral(".scores-before"))) return Fail("the old text still stands aside");
+  if (!waiting().isEmpty()) return Fail("a saved score still waits after a cut write");
   Report("the shared table was written in place");
   return 0;
 }
