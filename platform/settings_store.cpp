@@ -2,8 +2,9 @@
 // The key-value layer the rules ask for, over the table's file and its waiting records.
 //
 // The window's thread never waits: a read answers from the last snapshot the store's thread
-// published (the table as last read, every waiting record applied) with this copy's own
-// newer records applied on top; an update's effect becomes a waiting record, written beside
+// published (the table as last read, every waiting record applied), or from the table as it
+// is now when another copy has changed it since (one bounded read of a regular file), with
+// this copy's own newer records applied on top; an update's effect becomes a waiting record, written beside
 // the table (one small file, renamed into place) before EndUpdate returns. The store's thread
 // takes the lock without waiting, reads the table and a bounded number of waiting records,
 // takes in those the table has not, writes the table whole when that changed anything and
@@ -58,6 +59,7 @@ struct QSettingsStore::Private {
     IniText text = IniText::Parse({});
     bool readable = false;
     Place place;
+    FileId table;  // as it was read
   };
   std::mutex mutex;
   std::condition_variable wake, passed;
@@ -87,7 +89,9 @@ struct QSettingsStore::Private {
 
   bool OwnWaiting() const { return !own.empty() && snapshot->place.kept; }
 
-  // The table as this copy sees it now; false in `*ok` when there is nothing to read.
+  // The table as this copy sees it now; false in `*ok` when there is nothing to read. When
+  // the table changed since the snapshot, the other copies' records that waited then are
+  // left out rather than risk one twice; the pass that the read asks for brings them.
   IniText View(bool* ok) {
     std::unique_lock lock(mutex);
     const auto snap = snapshot;
@@ -95,7 +99,15 @@ struct QSettingsStore::Private {
     for (const Own& o : own) records.push_back(o.record);
     lock.unlock();
     IniText text = snap->text;
-    *ok = snap->readable || !records.empty();
+    bool read = snap->readable;
+    if (snap->place.kept && !(IdOf(snap->place.table) == snap->table)) {
+      const Read now = ReadBounded(snap->place.table);
+      if (now.kind != Read::Failed) {
+        text = IniText::Parse(now.bytes);
+        read = true;
+      }
+    }
+    *ok = read || !records.empty();
     TakeIn(text, records, {});  // (those the table has taken in are passed over)
     return text;
   }
@@ -190,7 +202,8 @@ struct QSettingsStore::Private {
         own[i].onDisk = mine[i].onDisk;
     }
     waiting = place.kept ? (saved ? 0 : static_cast<int>(look.records.size())) + look.unread : 0;
-    snapshot = std::make_shared<Snapshot>(Snapshot{std::move(merged), look.read.kind != Read::Failed, place});
+    snapshot = std::make_shared<Snapshot>(
+        Snapshot{std::move(merged), look.read.kind != Read::Failed, place, look.read.id});
     if (waiting == 0 || !merge) {
       retry = kFirstRetry;
       return kIdle;

@@ -152,6 +152,44 @@ TEST_F(StoreTest, ChangeKeepingSizeAndTimeIsSeen) {
   }
 }
 
+// High Scores opened from the menu shows the table as it stands, the first time: after a
+// round another copy saved, and after a program that takes no lock rewrote the file in place
+// keeping its size and time. (The copy's own store had last looked at the file long before.)
+TEST_F(StoreTest, TheFirstLoadAfterAnotherCopySavedShowsItsTable) {
+  for (const bool byHand : {false, true}) {
+    SCOPED_TRACE(byHand ? "rewritten in place" : "another copy's round");
+    QFile::remove(File());
+    HighScoreTable expected;
+    expected.entries[0] = {111, "2024/1/1 1:00"};
+    SaveThrough(File(), expected);
+    QSettingsStore store(File());
+    HighScoreTable seen;
+    LoadHighScores(seen, store);
+    ASSERT_EQ(seen, expected);
+
+    if (byHand) {
+      struct stat before {};
+      ASSERT_EQ(::stat(QFile::encodeName(File()).constData(), &before), 0);
+      QByteArray bytes = testing::FileBytes(File());
+      bytes.replace("111", "222");
+      ASSERT_TRUE(testing::WriteFileBytes(File(), bytes));
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(File()).constData(), times, 0), 0);
+      expected.entries[0].score = 222;
+    } else {
+      QSettingsStore other(File());
+      HighScoreTable theirs;
+      LoadHighScores(theirs, other);
+      ASSERT_EQ(RecordRoundScore(theirs, other, FixedClock{}, 300), 1);
+      ASSERT_TRUE(other.SaveWaiting(std::chrono::seconds(5)));
+      expected.entries[1] = expected.entries[0];
+      expected.entries[0] = {300, kNow};
+    }
+    LoadHighScores(seen, store);
+    EXPECT_EQ(seen, expected);
+  }
+}
+
 // While one copy holds an update open, another copy records at once, deciding on the table
 // as it read it, and the table ends with both scores.
 TEST_F(StoreTest, AnUpdateNeverHoldsOffAnotherCopy) {
