@@ -229,6 +229,8 @@ int FullTmpfs(const QString& dir) {
     LoadHighScores(table, store);
     if (!(table == stored)) return Fail("the table did not load before the save");
     if (RecordRoundScore(table, store, FixedClock{}, total) != 1) return Fail("rank");
+    // The store's thread saves when it can: what it can do in this much room is done first.
+    store.SaveWaiting(std::chrono::milliseconds(500));
     const HighScoreTable after = LoadThrough(file);
     if (after == stored) {
       ++kept;
