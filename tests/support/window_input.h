@@ -15,6 +15,8 @@ namespace quintaro::testing {
 namespace detail {
 // Far enough apart that no two clicks make a double click.
 inline int g_mouseTime = 0;
+// The key last released, not as a repeat.
+inline int g_lastReleased = 0;
 }  // namespace detail
 
 // A left click in the middle of `w`, delivered to its window.
@@ -37,6 +39,11 @@ inline void WindowKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modi
   QString text;
   if (key == Qt::Key_Return || key == Qt::Key_Enter) text = QStringLiteral("\r");
   else if (key == Qt::Key_Space) text = QStringLiteral(" ");
+  // The toolkit stamps these with the milliseconds since it started, and a release and a
+  // press of one key within the same millisecond are what a held key's repeat is, so the
+  // player's own press comes a moment after the release, as it always does.
+  if (type == QEvent::KeyPress && !autoRepeat && detail::g_lastReleased == key) QTest::qSleep(2);
+  detail::g_lastReleased = type == QEvent::KeyRelease && !autoRepeat ? int(key) : 0;
   qt_handleKeyEvent(KeyWindow(), type, key, modifiers, text, autoRepeat);
 }
 
@@ -47,7 +54,8 @@ inline void WindowKeyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
 }
 
 // What the window system sends while a key stays down: a release and a press, both marked
-// as repeats, `times` over.
+// as repeats, `times` over. (On X11 the toolkit now and then leaves a pair unmarked; the
+// keyboard tests send such pairs themselves.)
 inline void WindowKeyRepeats(Qt::Key key, int times, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   for (int i = 0; i < times; ++i) {
     WindowKey(QEvent::KeyRelease, key, modifiers, true);

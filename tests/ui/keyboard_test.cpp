@@ -182,9 +182,10 @@ class KeyboardTest : public QObject {
         revealedFromRollPicture = false;
       }
       // From the roll picture the focus goes to the spot that had it last (Shift+Tab
-      // passed the first spot last), or the next empty one in reading order from it.
-      if (revealedFromRollPicture) {
-        const Board& board = m_game.window->controller().state().board;
+      // passed the first spot last), or the next empty one in reading order from it; with
+      // Ctrl+R it stays on the spot it is on, unless that is filled.
+      const Board& board = m_game.window->controller().state().board;
+      if (revealedFromRollPicture || board.At(row, column) != 0) {
         int n = (row - 1) * 5 + column - 1;
         while (board.At(n / 5 + 1, n % 5 + 1) != 0) n = (n + 1) % 25;
         row = n / 5 + 1, column = n % 5 + 1;
@@ -249,20 +250,28 @@ class KeyboardTest : public QObject {
     QCOMPARE(FocusedName(), QStringLiteral("Image1"));
   }
 
-  // After a roll from the roll picture the focus goes to the spot that last had it if it
-  // is empty, else to the next empty spot in reading order from it, round past the end.
+  // After a roll the focus goes to the spot that last had it if it is empty, else to the
+  // next empty spot in reading order from it, round past the end: from the roll picture,
+  // and with Ctrl+R from the spot that has the focus.
   void focusAfterARollFindsAnEmptySpot_data() {
+    QTest::addColumn<bool>("byShortcut");
     QTest::addColumn<QStringList>("filled");
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("the last spot, still empty") << QStringList{} << "img3_3" << "img3_3";
-    QTest::newRow("filled: the next in its row") << QStringList{"img3_3"} << "img3_3" << "img3_4";
-    QTest::newRow("on to the next row") << QStringList{"img2_5", "img3_1"} << "img2_5" << "img3_2";
-    QTest::newRow("round from the last spot") << QStringList{"img5_4", "img5_5"} << "img5_4" << "img1_1";
-    QTest::newRow("round past filled first spots")
-        << QStringList{"img5_5", "img1_1", "img1_2"} << "img5_5" << "img1_3";
+    for (const bool byShortcut : {false, true}) {
+      const char* way = byShortcut ? "Ctrl+R: " : "roll picture: ";
+      const auto row = [&](const char* name) -> QTestData& {
+        return QTest::newRow(qPrintable(way + QString::fromLatin1(name))) << byShortcut;
+      };
+      row("the last spot, still empty") << QStringList{} << "img3_3" << "img3_3";
+      row("filled: the next in its row") << QStringList{"img3_3"} << "img3_3" << "img3_4";
+      row("on to the next row") << QStringList{"img2_5", "img3_1"} << "img2_5" << "img3_2";
+      row("round from the last spot") << QStringList{"img5_4", "img5_5"} << "img5_4" << "img1_1";
+      row("round past filled first spots") << QStringList{"img5_5", "img1_1", "img1_2"} << "img5_5" << "img1_3";
+    }
   }
   void focusAfterARollFindsAnEmptySpot() {
+    QFETCH(bool, byShortcut);
     QFETCH(QStringList, filled);
     QFETCH(QString, last);
     QFETCH(QString, focused);
@@ -271,9 +280,45 @@ class KeyboardTest : public QObject {
       QTest::mouseClick(m_game.window->findChild<QWidget*>(spot), Qt::LeftButton);
     }
     Focus(last);
-    Focus(QStringLiteral("Image1"));
-    RollByKey(2, 1, Qt::Key_Space, Qt::NoModifier);
+    if (byShortcut) {
+      RollByKey(2, 1);
+    } else {
+      Focus(QStringLiteral("Image1"));
+      RollByKey(2, 1, Qt::Key_Space, Qt::NoModifier);
+    }
     QCOMPARE(FocusedName(), focused);
+  }
+
+  // Space or Enter held on the roll picture rolls once. Its repeats reach the spot the focus
+  // moves to once the roll is shown, and place nothing there: neither those marked as repeats
+  // nor the pairs of a release and a press with one time stamp that X11 sends for a held key
+  // and the toolkit now and then leaves unmarked. Released and pressed again, it places.
+  void heldKeyOnTheRollPictureRollsOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+  }
+  void heldKeyOnTheRollPictureRollsOnce() {
+    QFETCH(int, key);
+    const Qt::Key held = static_cast<Qt::Key>(key);
+    Focus(QStringLiteral("Image1"));
+    QVERIFY(m_game.Roll(2, 3, [&] { WindowKey(QEvent::KeyPress, held); }));
+    QCOMPARE(FocusedName(), QStringLiteral("img1_1"));
+    WindowKeyRepeats(held, 3);
+    const QString text = held == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    for (const ulong time : {900000ul, 900040ul, 900080ul}) {
+      QKeyEvent release(QEvent::KeyRelease, held, Qt::NoModifier, text);
+      release.setTimestamp(time);
+      QApplication::sendEvent(Focused(), &release);
+      QKeyEvent press(QEvent::KeyPress, held, Qt::NoModifier, text);
+      press.setTimestamp(time);
+      QApplication::sendEvent(Focused(), &press);
+    }
+    QCOMPARE(m_game.window->controller().state().board.At(1, 1), 0);
+    QCOMPARE(m_game.window->controller().state().roll, 5);
+    WindowKey(QEvent::KeyRelease, held);
+    WindowKeyClick(held);
+    QCOMPARE(m_game.window->controller().state().board.At(1, 1), 5);
   }
 
   // A player who uses the mouse and the menu shortcuts sees the board exactly as designed:

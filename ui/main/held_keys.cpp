@@ -29,17 +29,37 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (!key->isAutoRepeat()) {
-    // The window system marks the repeats of a held key; a press and a release that are
-    // not repeats are the player's own. (The same event may pass here twice, for the
-    // window and then for the control: noting it is the same both times.)
+  bool repeat = key->isAutoRepeat();
+  if (!repeat && type == QEvent::KeyRelease) {
+    m_releasedKey = key->key();
+    m_releasedTime = key->timestamp();
+    return QObject::eventFilter(watched, event);
+  }
+  // On X11 a held key repeats as a release and a press that share one time stamp; the
+  // toolkit marks them as repeats only when it finds the press already queued behind the
+  // release, and now and then it does not. No player releases and presses a key within the
+  // same millisecond, so such a press right after its release is a repeat all the same.
+  const bool unmarked = !repeat && key->timestamp() != 0 && key->key() == m_releasedKey &&
+                        key->timestamp() == m_releasedTime;
+  if (key->key() != m_releasedKey || (type == QEvent::KeyPress && !unmarked)) m_releasedKey = 0;
+  if (!repeat && !unmarked) {
+    // The player's own press. (The same event may pass here twice, for the window and then
+    // for the control: noting it is the same both times.)
     if (type == QEvent::KeyPress) m_downIn.insert(key->key(), KeyTarget());
-    if (type == QEvent::KeyRelease) m_downIn.remove(key->key());
     return QObject::eventFilter(watched, event);
   }
   const auto downIn = m_downIn.constFind(key->key());
-  if (downIn != m_downIn.constEnd() && downIn.value() == KeyTarget())
-    return QObject::eventFilter(watched, event);
+  if (downIn != m_downIn.constEnd() && downIn.value() == KeyTarget()) {
+    if (!unmarked || type != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    // Delivered as the repeat it is, so that a control acts on it as on any other repeat.
+    QKeyEvent marked(type, key->key(), key->modifiers(), key->nativeScanCode(),
+                     key->nativeVirtualKey(), key->nativeModifiers(), key->text(), true,
+                     key->count(), key->device());
+    marked.setTimestamp(key->timestamp());
+    QCoreApplication::sendEvent(watched, &marked);
+    key->setAccepted(marked.isAccepted());
+    return true;
+  }
   // Down before this window or menu opened (or down before the game saw it): nothing
   // until it is released and pressed again. Taken as a plain key, so it is no shortcut.
   if (type == QEvent::ShortcutOverride) event->accept();

@@ -23,9 +23,12 @@ class HeldKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Each key that is down, with the window (a menu, a modal window or the active window)
-  // in which it went down.
+  // Each key, with the window (a menu, a modal window or the active window) in which it
+  // last went down.
   QHash<int, QPointer<QWidget>> m_downIn;
+  // The key event just before, when it was a release not marked as a repeat.
+  int m_releasedKey = 0;
+  quint64 m_releasedTime = 0;
 };
 
 }  // namespace quintaro
