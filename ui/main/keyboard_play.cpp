@@ -65,14 +65,25 @@ void KeyboardPlay::MoveOnBoard(int row, int column, int key) {
 }
 
 void KeyboardPlay::AfterUpdate() {
-  if (!m_focusWaitsForRoll || m_controller.isRevealing()) return;
-  m_focusWaitsForRoll = false;
-  // Only while the focus still waits where it was put: the player may have moved it.
-  if (m_client->window()->focusWidget() != m_client) return;
-  if (m_controller.state().roll == 0) {
-    // The roll went with a new game before it was shown: back to the roll picture.
-    if (m_c.image1->isVisible()) m_c.image1->setFocus(Qt::OtherFocusReason);
-    return;
+  if (m_controller.isRevealing()) return;
+  QWidget* focused = m_client->window()->focusWidget();
+  if (!m_focusWaitsForRoll) {
+    // A roll by its shortcut or menu entry leaves the focus where it was, unless that is a
+    // filled spot, where Space would place nothing: then it moves on as from the roll picture.
+    if (m_controller.state().roll == 0 || focused != m_lastSpot || !m_lastSpot) return;
+    bool filled = false;
+    for (int i = 0; i < 25; ++i)
+      if (m_c.spots[i / 5][i % 5] == m_lastSpot) filled = m_controller.state().board.At(i / 5 + 1, i % 5 + 1) != 0;
+    if (!filled) return;
+  } else {
+    m_focusWaitsForRoll = false;
+    // Only while the focus still waits where it was put: the player may have moved it.
+    if (focused != m_client) return;
+    if (m_controller.state().roll == 0) {
+      // The roll went with a new game before it was shown: back to the roll picture.
+      if (m_c.image1->isVisible()) m_c.image1->setFocus(Qt::OtherFocusReason);
+      return;
+    }
   }
   // The spot that last had the focus if it is still empty, else the next empty one in
   // reading order from it, round to the first spot after the last.
