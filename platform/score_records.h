@@ -24,13 +24,15 @@ struct ScoreRecord {
   HighScoreTable table;
 };
 
-// A new id, later than every id this process made before.
-QString NewRecordId();
+// A new id, later than every id this process made before and than `after` (an id).
+QString NewRecordId(const QString& after = QString());
 
 // What an update did: from `before` to `after`, where `readFirst` tells whether it read the
 // table before it wrote (a round's score) or wrote it outright (a Reset, a table saved whole).
+// Its id comes after every id the table `seen` knows of, so that a record made after a Reset
+// was taken in is never taken for one made before it, whatever the clock did meanwhile.
 std::optional<ScoreRecord> RecordOf(const HighScoreTable& before, const HighScoreTable& after,
-                                    bool readFirst);
+                                    bool readFirst, const IniText& seen);
 
 // A waiting record's file has the form of the table's own, so that an older copy of the game
 // takes a score in too: [HighScores] with the entries, and "Sets=true" in [ScoreRecord].
@@ -43,8 +45,10 @@ void PutTable(IniText& text, const HighScoreTable& table);
 
 // Applies to the table in `text`, in the order they were made, the records it has not taken
 // in yet, and notes in its group [ScoreRecords] that it has: the ids taken in ("Taken", of
-// which those whose file is no longer in `present` are forgotten) and the id of the last
-// Reset ("Set"), before which any record is ignored. True when the text changed.
+// which those whose file is no longer in `present` are forgotten), the id of the last Reset
+// ("Set"), before which any record is ignored, and the record each entry came from
+// ("Entries"), so that a Reset taken in late keeps the entries made after it. True when the
+// text changed.
 bool TakeIn(IniText& text, std::vector<ScoreRecord> records, const QSet<QString>& present);
 
 // The ids `text` has taken in.

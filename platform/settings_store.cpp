@@ -305,7 +305,7 @@ void QSettingsStore::BeginUpdate() {
 void QSettingsStore::EndUpdate() {
   Private& d = *m_d;
   if (d.depth == 0 || --d.depth > 0) return;
-  const auto record = d.dirty ? RecordOf(d.before, TableOf(*d.view), d.readFirst) : std::nullopt;
+  const auto record = d.dirty ? RecordOf(d.before, TableOf(*d.view), d.readFirst, *d.view) : std::nullopt;
   if (d.readDepth == 0) d.view.reset();
   if (!record) return;
   const Place place = FindPlace(d.fileName);

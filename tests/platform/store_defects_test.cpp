@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "platform/score_records.h"
 #include "store_fixtures.h"
 
 namespace quintaro {
@@ -195,6 +196,48 @@ TEST_F(StoreDefect, ResetWaitsAndEntriesFromBeforeItNeverComeBack) {
     EXPECT_EQ(TableInFileAlone(File()), rules);
     EXPECT_TRUE(Waiting(Dir()).isEmpty());
   }
+}
+
+// A Reset removes the entries made before it, and only those, whatever order the records
+// arrive in and whatever the clock did: a Reset whose waiting file came late (its copy found
+// the disk full, or stalled) keeps a round made after it and already taken in; and a round
+// played after a Reset that was made with the clock ahead (or copied in from a machine whose
+// clock was) is not taken for one made before it.
+TEST_F(StoreDefect, ResetRemovesOnlyWhatCameBeforeIt) {
+  const auto idAt = [](std::chrono::system_clock::time_point when) {
+    const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    return QStringLiteral("%1-%2").arg(ns, 16, 16, QChar(u'0')).arg(7, 8, 16, QChar(u'0'));
+  };
+  const auto waitingReset = [&](std::chrono::system_clock::time_point when) {
+    store::ScoreRecord reset{idAt(when), true, {}};
+    ASSERT_TRUE(WriteFileBytes(File() + QStringLiteral(".scores-wait-") + reset.id, store::EncodeRecord(reset)));
+  };
+  const auto playRound = [&] {
+    QSettingsStore store(File());
+    HighScoreTable table;
+    LoadHighScores(table, store);
+    EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, 60), 1);
+    EXPECT_TRUE(store.SaveWaiting(std::chrono::seconds(5)));
+  };
+  const auto takeIn = [&] { EXPECT_TRUE(QSettingsStore(File()).SaveWaiting(std::chrono::seconds(5))); };
+  HighScoreTable round;
+  round.entries[0] = {60, "2024/3/7 9:05"};
+  const auto now = std::chrono::system_clock::now();
+
+  ASSERT_TRUE(WriteFileBytes(File(), kHeldText));
+  playRound();
+  waitingReset(now - std::chrono::minutes(1));  // made before the round
+  takeIn();
+  EXPECT_EQ(TableInFileAlone(File()), round) << "a Reset that came late";
+  EXPECT_EQ(LoadThrough(File()), round);
+
+  ASSERT_TRUE(WriteFileBytes(File(), kHeldText));
+  waitingReset(now + std::chrono::hours(1));  // the clock an hour ahead
+  takeIn();
+  EXPECT_EQ(TableInFileAlone(File()), HighScoreTable{});
+  playRound();
+  EXPECT_EQ(TableInFileAlone(File()), round) << "a round after a Reset made with the clock ahead";
+  EXPECT_TRUE(Waiting(Dir()).isEmpty());
 }
 
 // Characters that a file-name pattern would read as a pattern in the table's real name: the
