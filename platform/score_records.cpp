@@ -96,7 +96,8 @@ void Offer(HighScoreTable& table, Sources& from, const HighScoreTable& record, c
 
 QString NewRecordId(const QString& after) {
   static std::atomic<qint64> last{0};
-  const qint64 floor = after.left(16).toLongLong(nullptr, 16);
+  // (Far from the largest id, so that a forged one cannot make the next ones overflow.)
+  const qint64 floor = std::min(after.left(16).toLongLong(nullptr, 16), qint64{1} << 62);
   const qint64 now = std::max<qint64>(floor, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                  std::chrono::system_clock::now().time_since_epoch()).count());
   qint64 seen = last.load(), id;
