@@ -265,7 +265,7 @@ QSettingsStore::~QSettingsStore() {
 QString QSettingsStore::FileName() const { return m_d->fileName; }
 
 QString QSettingsStore::LockFileName() const {
-  return m_d->fileName.isEmpty() ? QString() : FindPlace(m_d->fileName).Own(".scores-lock");
+  return m_d->fileName.isEmpty() ? QString() : FindPlace(m_d->fileName).LockFile();
 }
 
 std::optional<std::string> QSettingsStore::ReadValue(std::string_view application,

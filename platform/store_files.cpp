@@ -66,27 +66,32 @@ bool WriteAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
-// What a copy that died under the lock left: the next table, and waiting records whose
-// writer is gone. The next table is made as QSaveFile makes it, unnamed or as
-// "<table>.XXXXXX"; the lock says "opening <time>" until it is open, then "inode <number>",
-// so that what is left named so is known: an empty file made since that time, or the file of
-// that inode.
-void RemoveLitter(const Place& place, int lockFd) {
+// What a copy that died under the lock left in the table's folder: the next table, made as
+// QSaveFile makes it, unnamed or as "<table>.XXXXXX". The lock says "opening <time>" until it
+// is open, then "inode <number>", so that what is left named so is known: an empty file made
+// since that time, or the file of that inode.
+void RemoveNextTable(const Place& place, int lockFd) {
   char text[256];
   const ssize_t n = ::pread(lockFd, text, sizeof text - 1, 0);
   const QByteArray note(text, n > 0 ? static_cast<int>(n) : 0);
   const qlonglong value = note.mid(note.indexOf(' ') + 1).toLongLong();
   const bool opening = note.startsWith("opening "), inode = note.startsWith("inode ");
+  if (!opening && !inode) return;
   const QString folder = QFileInfo(place.table).path();
   struct stat info {};
   for (const QString& name : NamesStartingWith(folder, place.name + u'.')) {
     const QByteArray path = Native(folder + u'/' + name);
-    if (name.size() == place.name.size() + 7 && (opening || inode) &&
-        ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+    if (name.size() == place.name.size() + 7 && ::lstat(path.constData(), &info) == 0 &&
+        S_ISREG(info.st_mode) &&
         (inode ? static_cast<qlonglong>(info.st_ino) == value
                : info.st_size == 0 && info.st_ctime >= value - 1))
       ::unlink(path.constData());
   }
+}
+
+// Waiting records being written whose writer is gone.
+void RemoveDeadParts(const Place& place) {
+  struct stat info {};
   const QString part = place.name + QStringLiteral(".scores-part-");
   for (const QString& name : NamesStartingWith(place.folder, part)) {
     const QByteArray path = Native(place.folder + u'/' + name);
@@ -110,13 +115,11 @@ bool PutInPlace(int fd, const QByteArray& text) {
 // old, ahead of the old one's tail. So the old text is first put aside, whole and on the disk,
 // as "<name>.scores-before" in the game's own folder; the next holder of the lock writes it
 // back, and the records that were being taken in, still waiting, are taken in again. When
-// the write falls short, the old text goes back at once.
-bool WriteInPlace(const Place& place, const QByteArray& bytes, const FileId& seen) {
+// the write falls short, the old text goes back at once. `fd` is the table, open and locked.
+bool WriteInPlace(const Place& place, int fd, const QByteArray& bytes, const FileId& seen) {
   const QByteArray before = Native(place.Own(".scores-before"));
   struct stat info {};
   if (::lstat(before.constData(), &info) == 0 || errno != ENOENT) return false;  // not put back yet
-  const int fd = ::open(Native(place.table).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
   QByteArray old;
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IdOf(info) == seen &&
             info.st_size <= kMaxFileBytes;
@@ -143,22 +146,16 @@ bool WriteInPlace(const Place& place, const QByteArray& bytes, const FileId& see
   } else {
     ::unlink(before.constData());
   }
-  ::close(fd);
   return ok;
 }
 
 // What a copy that died while writing the table over in place left: the old text, put back.
 // True when there was one, so that the table is read again before anything is taken in.
-bool PutBackInPlace(const Place& place) {
+bool PutBackInPlace(const Place& place, int fd) {
   const QString before = place.Own(".scores-before");
   const Read saved = ReadBounded(before);
   if (saved.kind == Read::Missing) return false;
-  const int fd = ::open(Native(place.table).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat info {};
-  if (saved.kind == Read::Done && fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      PutInPlace(fd, saved.bytes))
-    ::unlink(Native(before).constData());
-  if (fd >= 0) ::close(fd);
+  if (saved.kind == Read::Done && PutInPlace(fd, saved.bytes)) ::unlink(Native(before).constData());
   return true;
 }
 
@@ -293,17 +290,19 @@ bool WriteWaiting(const Place& place, const QString& id, const QByteArray& bytes
 
 int TryLock(const Place& place) {
   if (!place.kept || !EnsureFolder(place)) return -1;
-  const QByteArray name = Native(place.Own(".scores-lock"));
+  const QByteArray name = Native(place.LockFile());
   struct stat seen {}, opened {};
   if (::lstat(name.constData(), &seen) == 0 && !S_ISREG(seen.st_mode)) return -1;
-  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  const int create = place.privateFolder ? 0 : O_CREAT;
+  const int fd = ::open(name.constData(), O_RDWR | create | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   // The holder removes the lock before it lets go; a lock taken on a removed file is no lock.
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
       ::stat(name.constData(), &seen) == 0 && seen.st_dev == opened.st_dev &&
       seen.st_ino == opened.st_ino) {
-    RemoveLitter(place, fd);
-    if (!place.privateFolder || !PutBackInPlace(place)) return fd;
+    if (!place.privateFolder) RemoveNextTable(place, fd);
+    RemoveDeadParts(place);
+    if (!place.privateFolder || !PutBackInPlace(place, fd)) return fd;
     Unlock(place, fd);  // what was read before the table was put back is out of date
     return -1;
   }
@@ -312,12 +311,12 @@ int TryLock(const Place& place) {
 }
 
 void Unlock(const Place& place, int fd) {
-  ::unlink(Native(place.Own(".scores-lock")).constData());
+  if (!place.privateFolder) ::unlink(Native(place.LockFile()).constData());
   ::close(fd);
 }
 
 bool ReplaceTable(const Place& place, int lockFd, const QByteArray& bytes, const FileId& seen) {
-  if (place.privateFolder) return WriteInPlace(place, bytes, seen);
+  if (place.privateFolder) return WriteInPlace(place, lockFd, bytes, seen);
   QSaveFile file(place.table);
   const QByteArray opening = "opening " + QByteArray::number(static_cast<qint64>(std::time(nullptr)));
   if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, opening.constData(), static_cast<size_t>(opening.size()), 0) != opening.size() ||

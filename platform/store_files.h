@@ -31,7 +31,8 @@ FileId IdOf(const QString& path);  // of the path itself, never through a link
 FileId IdOf(const struct stat& info);
 
 // The table, and the folder and names of the store's own files for it:
-//   <folder>/<name>.scores-lock     flock()ed by the copy that merges into the table
+//   <folder>/<name>.scores-lock     flock()ed by the copy that merges into the table (a table
+//                                   written over in place is flock()ed itself instead)
 //   <folder>/<name>.scores-wait-<id> a score or a Reset waiting to be taken in
 //   <folder>/<name>.scores-part-<pid>-<id> a waiting record being written
 //   <folder>/<name>.scores-before   the table's old text while it is written over in place
@@ -48,6 +49,8 @@ struct Place {
   mode_t mode = 0600;       // of the waiting files: the table's own
   QString why;              // when not kept
   QString Own(const char* tag) const { return folder + u'/' + name + QLatin1StringView(tag); }
+  // A table written over in place is its own lock, which every user who may write it shares.
+  QString LockFile() const { return privateFolder ? table : Own(".scores-lock"); }
 };
 Place FindPlace(const QString& fileName);
 
@@ -66,7 +69,8 @@ QStringList NamesStartingWith(const QString& folder, const QString& prefix);
 // A waiting record, written beside its final name and renamed into place.
 bool WriteWaiting(const Place& place, const QString& id, const QByteArray& bytes);
 
-// The lock, or -1 when it cannot be taken now; nothing waits.
+// The lock, or -1 when it cannot be taken now; nothing waits. Over a table written in place
+// it is the table, open for writing.
 int TryLock(const Place& place);
 void Unlock(const Place& place, int fd);
 

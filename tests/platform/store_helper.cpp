@@ -11,6 +11,9 @@
 //   store_helper hold-update <file> <total>
 //   store_helper where <uid to become, or -> (reports the user's file)
 //   store_helper unwritable-folder <dir>                      (exit 77: not possible here)
+//   store_helper shared-two-players <dir>                     (exit 77: not possible here)
+//   store_helper save-waiting <file>
+//   store_helper as <uid> <state folder> <mode> <arguments>   (the mode as that player)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <numeric>
 #include <random>
 #include <sched.h>
@@ -31,12 +35,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "child_process.h"
 #include "store_fixtures.h"
 
 namespace quintaro::testing {
 namespace {
 
 constexpr int kUnsupported = 77;
+constexpr gid_t kPlayers = 65534;  // the group the players of a shared table are in
 
 void Report(const std::string& line) {
   const std::string text = line + "\n";
@@ -142,6 +148,14 @@ int HoldUpdate(const QString& file, std::int16_t total) {
   ::close(lock);
   if (!store.SaveWaiting(std::chrono::seconds(5))) return Fail("the score still waits");
   Report("ended");
+  return 0;
+}
+
+// The next session of a player whose scores wait: they are taken in.
+int SaveWaiting(const QString& file) {
+  QSettingsStore store(file);
+  if (!store.SaveWaiting(std::chrono::seconds(10))) return Fail("the scores still wait");
+  Report("saved");
   return 0;
 }
 
@@ -456,8 +470,7 @@ int UnwritableFolder(const QString& dir) {
   if (tables.size() != 1) return Fail("not one folder of the game's own for the table");
   const QString own = state + QStringLiteral("/quintaro/") + tables.front() + QStringLiteral("/scores.ini");
   {
-    const int lock = ::open(QFile::encodeName(own + QStringLiteral(".scores-lock")).constData(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lock = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return Fail("cannot hold the lock");
     const QByteArray bytes = FileBytes(target);
     {
@@ -485,6 +498,90 @@ int UnwritableFolder(const QString& dir) {
   return 0;
 }
 
+// The shared score file as a machine keeps it: scores.ini in a folder of root's that no player
+// may write to, the file itself root's and the players' group's, 0664; QTR.ini a link to it.
+// Made as root.
+struct Shared {
+  QString target, link;
+};
+Shared MakeShared(const QString& dir, const QByteArray& text) {
+  const Shared shared{dir + QStringLiteral("/shared/scores.ini"), dir + QStringLiteral("/config/QTR.ini")};
+  QDir().mkpath(dir + QStringLiteral("/shared"));
+  QDir().mkpath(dir + QStringLiteral("/config"));
+  WriteFileBytes(shared.target, text);
+  if (::chown(QFile::encodeName(shared.target).constData(), 0, kPlayers) != 0) return {};
+  ::chmod(QFile::encodeName(shared.target).constData(), 0664);
+  QFile::link(QStringLiteral("../shared/scores.ini"), shared.link);
+  return shared;
+}
+
+// A player's own XDG_STATE_HOME, made as root.
+QString StateOf(const QString& dir, uid_t uid) {
+  const QString state = dir + QStringLiteral("/state-") + QString::number(uid);
+  QDir().mkpath(state);
+  if (::chown(QFile::encodeName(state).constData(), uid, kPlayers) != 0) return {};
+  ::chmod(QFile::encodeName(state).constData(), 0700);
+  return state;
+}
+
+// This helper again, in `mode` as the player `uid` with the state folder `state`.
+std::unique_ptr<ChildProcess> As(uid_t uid, const QString& state, std::vector<std::string> mode,
+                                 const std::string& errorFile = {}) {
+  std::vector<std::string> args{QCoreApplication::applicationFilePath().toStdString(), "as",
+                                std::to_string(uid), state.toStdString()};
+  args.insert(args.end(), mode.begin(), mode.end());
+  return std::make_unique<ChildProcess>(args, nullptr, errorFile);
+}
+
+QStringList WaitingIn(const QString& state) {
+  QStringList names;
+  const QString game = state + QStringLiteral("/quintaro");
+  for (const QString& table : QDir(game).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString& name : QDir(game + u'/' + table).entryList(QDir::Files | QDir::Hidden))
+      if (name.contains(QStringLiteral(".scores-wait-"))) names << name;
+  return names;
+}
+
+// Two players record rounds at the same moment through their links to one shared table, each
+// with a state folder of their own: every user who may write the table shares its lock, so no
+// score is lost; the table ends as the best five of everything recorded. Each burst deals the
+// totals out anew on an empty table, so that a lost score has many chances to show.
+int SharedTwoPlayers(const QString& dir) {
+  if (::geteuid() != 0) return kUnsupported;
+  constexpr int kBursts = 16, kEach = 201;
+  const Shared shared = MakeShared(dir, {});
+  const std::vector<uid_t> players{65534, 65533};
+  std::vector<QString> states;
+  for (const uid_t player : players) states.push_back(StateOf(dir, player));
+  for (int burst = 0; burst < kBursts; ++burst) {
+    if (::truncate(QFile::encodeName(shared.target).constData(), 0) != 0) return Fail("truncate");
+    std::vector<std::unique_ptr<ChildProcess>> copies;
+    for (std::size_t i = 0; i < players.size(); ++i)
+      copies.push_back(As(players[i], states[i], {"record", shared.link.toStdString(), std::to_string(burst),
+                                                  std::to_string(i), "2", std::to_string(kEach)}));
+    for (auto& copy : copies) copy->Send('g');  // both start together
+    for (auto& copy : copies) {
+      for (const std::string& line : copy->ReadAllLines())
+        if (line.starts_with("FAIL")) return Fail(line);
+      if (!copy->ExitedWith(0)) return Fail("a player's copy failed");
+    }
+    // What still waits in a player's own folder is that player's next session's to take in.
+    for (std::size_t i = 0; i < players.size(); ++i)
+      if (!As(players[i], states[i], {"save-waiting", shared.link.toStdString()})->ExitedWith(0))
+        return Fail("a player's waiting scores were not taken in");
+    for (const QString& state : states)
+      if (!WaitingIn(state).isEmpty()) return Fail("a score still waits in a player's folder");
+    const HighScoreTable table = TableOfBytes(FileBytes(shared.target));
+    for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+      if (table.Rank(rank).score != 2 * kEach + 1 - rank)
+        return Fail("burst " + std::to_string(burst) + " lost a score: the shared table holds " +
+                    Describe(table));
+  }
+  Report(std::to_string(kBursts) + " bursts of " + std::to_string(2 * kEach) +
+         " rounds by two players, no score lost");
+  return 0;
+}
+
 }  // namespace
 }  // namespace quintaro::testing
 
@@ -493,7 +590,14 @@ int main(int argc, char** argv) {
   // As the game does: past a file size limit a write fails instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   QCoreApplication app(argc, argv);
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 4 && args[0] == "as") {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kPlayers) != 0 ||
+        ::setuid(static_cast<uid_t>(std::stoul(args[1]))) != 0)
+      return Fail("cannot become " + args[1]);
+    ::setenv("XDG_STATE_HOME", args[2].c_str(), 1);
+    args.erase(args.begin(), args.begin() + 3);
+  }
   if (args.size() < 2) return 2;
   const QString path = QString::fromLocal8Bit(args[1].c_str());
   const std::string& mode = args[0];
@@ -512,5 +616,7 @@ int main(int argc, char** argv) {
     return HoldUpdate(path, static_cast<std::int16_t>(std::stoi(args[2])));
   if (mode == "where") return Where(args[1]);
   if (mode == "unwritable-folder") return UnwritableFolder(path);
+  if (mode == "shared-two-players") return SharedTwoPlayers(path);
+  if (mode == "save-waiting") return SaveWaiting(path);
   return 2;
 }
