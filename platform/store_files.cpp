@@ -112,10 +112,12 @@ bool PutInPlace(int fd, const QByteArray& text) {
 // The table's folder takes no new file (the player's own table shared from a folder of
 // root's), so the table is written over in place. A copy that dies in the middle may leave
 // the new text cut short (a kill can stop a long write between pages) or, shorter than the
-// old, ahead of the old one's tail. So the old text is first put aside, whole and on the disk,
-// as "<name>.scores-before" in the game's own folder; the next holder of the lock writes it
-// back, and the records that were being taken in, still waiting, are taken in again. When
-// the write falls short, the old text goes back at once. `fd` is the table, open and locked.
+// old, ahead of the old one's tail. So the old text and the new are first put aside, whole and
+// on the disk, as "<name>.scores-before" in the game's own folder: the old text's length on a
+// line, the old text, the new. This player's next holder of the lock writes the old text back
+// over what the write left, and the records that were being taken in, still waiting, are
+// taken in again. When the write falls short, the old text goes back at once. `fd` is the
+// table, open and locked.
 bool WriteInPlace(const Place& place, int fd, const QByteArray& bytes, const FileId& seen) {
   const QByteArray before = Native(place.Own(".scores-before"));
   struct stat info {};
@@ -132,7 +134,7 @@ bool WriteInPlace(const Place& place, int fd, const QByteArray& bytes, const Fil
                                  QStringLiteral("-before"));
   const int aside = ok ? ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
   if (aside >= 0) {
-    ok = WriteAll(aside, old) && ::fsync(aside) == 0;
+    ok = WriteAll(aside, QByteArray::number(old.size()) + '\n' + old + bytes) && ::fsync(aside) == 0;
     ok = ::close(aside) == 0 && ok && ::rename(part.constData(), before.constData()) == 0;
     if (!ok) ::unlink(part.constData());
     const int folder = ::open(Native(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -149,13 +151,41 @@ bool WriteInPlace(const Place& place, int fd, const QByteArray& bytes, const Fil
   return ok;
 }
 
-// What a copy that died while writing the table over in place left: the old text, put back.
-// True when there was one, so that the table is read again before anything is taken in.
+// Whether `table` is what a write of `next` over `old` leaves when it is cut short, or the old
+// text's write back after it is: the old text, then the new, then the old, each part where it
+// stands in its own text (the last part empty once the file grew past the old text's end).
+bool Blend(const QByteArray& table, const QByteArray& old, const QByteArray& next) {
+  qsizetype at = 0;
+  while (at < table.size() && at < old.size() && table[at] == old[at]) ++at;
+  while (at < table.size() && at < next.size() && table[at] == next[at]) ++at;
+  return table.mid(at) == old.mid(at);
+}
+
+// What a copy of this player's that died while writing the table over in place left. The old
+// text goes back only over a write it cut: a table that is either text whole was written or
+// never touched, and any other table is another player's save made since, which the records
+// that still wait here are taken into. True when there was one, so that the table is read
+// again before anything is taken in.
 bool PutBackInPlace(const Place& place, int fd) {
-  const QString before = place.Own(".scores-before");
-  const Read saved = ReadBounded(before);
+  const QString aside = place.Own(".scores-before");
+  const Read saved = ReadBounded(aside, 2 * kMaxFileBytes + 32);  // the two texts and a line
   if (saved.kind == Read::Missing) return false;
-  if (saved.kind == Read::Done && PutInPlace(fd, saved.bytes)) ::unlink(Native(before).constData());
+  if (saved.kind == Read::Failed) return true;
+  const qsizetype line = saved.bytes.indexOf('\n');
+  bool number = false;
+  const qlonglong length = saved.bytes.left(line).toLongLong(&number);
+  QByteArray old;
+  bool cut = false;  // anything but "<length>\n<old><new>" holds no texts of ours
+  if (line > 0 && number && length >= 0 && length <= saved.bytes.size() - line - 1) {
+    old = saved.bytes.mid(line + 1, length);
+    const QByteArray next = saved.bytes.mid(line + 1 + length);
+    QByteArray table(kMaxFileBytes + 1, Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, table.data(), static_cast<size_t>(table.size()), 0);
+    if (n < 0) return true;
+    table.resize(n);
+    cut = table != old && table != next && Blend(table, old, next);
+  }
+  if (!cut || PutInPlace(fd, old)) ::unlink(Native(aside).constData());
   return true;
 }
 
@@ -235,7 +265,7 @@ Place FindPlace(const QString& fileName) {
   return place;
 }
 
-Read ReadBounded(const QString& path) {
+Read ReadBounded(const QString& path, qint64 limit) {
   Read read;
   const QByteArray name = Native(path);
   struct stat seen {}, opened {};
@@ -243,18 +273,18 @@ Read ReadBounded(const QString& path) {
     if (errno == ENOENT) read.kind = Read::Missing;
     return read;
   }
-  if (!S_ISREG(seen.st_mode) || seen.st_size > kMaxFileBytes) return read;
+  if (!S_ISREG(seen.st_mode) || seen.st_size > limit) return read;
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return read;
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
       opened.st_ino == seen.st_ino) {
-    read.bytes.resize(kMaxFileBytes + 1);
+    read.bytes.resize(limit + 1);
     qsizetype done = 0;
     for (ssize_t n; done < read.bytes.size() &&
                     (n = ::read(fd, read.bytes.data() + done, static_cast<size_t>(read.bytes.size() - done))) > 0;)
       done += n;
     read.bytes.resize(done);
-    if (done <= kMaxFileBytes) {
+    if (done <= limit) {
       read.kind = Read::Done;
       read.id = IdOf(opened);
     }

@@ -35,7 +35,7 @@ FileId IdOf(const struct stat& info);
 //                                   written over in place is flock()ed itself instead)
 //   <folder>/<name>.scores-wait-<id> a score or a Reset waiting to be taken in
 //   <folder>/<name>.scores-part-<pid>-<id> a waiting record being written
-//   <folder>/<name>.scores-before   the table's old text while it is written over in place
+//   <folder>/<name>.scores-before   the table's old and new text while it is written over in place
 // The folder is the table's own when the player may write there and the table is a regular
 // file (or none yet); otherwise one of the game's under $XDG_STATE_HOME, named from the
 // table's device and inode. No file of its own is ever made beside anything else.
@@ -54,14 +54,14 @@ struct Place {
 };
 Place FindPlace(const QString& fileName);
 
-// A regular file of at most kMaxFileBytes, read through one descriptor that was checked to
+// A regular file of at most `limit` bytes, read through one descriptor that was checked to
 // be that file; `missing` when there is nothing at the path.
 struct Read {
   enum Kind { Missing, Done, Failed } kind = Failed;
   QByteArray bytes;
   FileId id;
 };
-Read ReadBounded(const QString& path);
+Read ReadBounded(const QString& path, qint64 limit = kMaxFileBytes);
 
 // Names in `folder` that begin with `prefix`, compared as text, never as a pattern.
 QStringList NamesStartingWith(const QString& folder, const QString& prefix);

@@ -34,6 +34,7 @@ void Play(const char* mode) {
 }
 
 TEST(SharedTable, TwoPlayersRecordingAtOnceLoseNoScore) { Play("shared-two-players"); }
+TEST(SharedTable, OldTextGoesBackOverACutWriteAlone) { Play("shared-put-back"); }
 
 }  // namespace
 }  // namespace quintaro

@@ -12,17 +12,20 @@
 //   store_helper where <uid to become, or -> (reports the user's file)
 //   store_helper unwritable-folder <dir>                      (exit 77: not possible here)
 //   store_helper shared-two-players <dir>                     (exit 77: not possible here)
+//   store_helper shared-put-back <dir>                        (exit 77: not possible here)
 //   store_helper save-waiting <file>
 //   store_helper as <uid> <state folder> <mode> <arguments>   (the mode as that player)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <numeric>
 #include <random>
@@ -463,9 +466,9 @@ int UnwritableFolder(const QString& dir) {
       (info.st_mode & 0777) != 0700)
     return Fail("the game's own state folder is not private");
 
-  // A copy that died in the middle of writing the table over: its old text put aside, the
-  // table cut short, the score it was taking in still waiting. The next copy puts the old
-  // text back and takes the score in: nothing is lost.
+  // A copy that died in the middle of writing the table over: its old and new text put aside,
+  // the first half of the new one written over the old, the score it was taking in still
+  // waiting. The next copy puts the old text back and takes the score in: nothing is lost.
   const QStringList tables = QDir(state + QStringLiteral("/quintaro")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   if (tables.size() != 1) return Fail("not one folder of the game's own for the table");
   const QString own = state + QStringLiteral("/quintaro/") + tables.front() + QStringLiteral("/scores.ini");
@@ -479,10 +482,11 @@ int UnwritableFolder(const QString& dir) {
       LoadHighScores(table, store);
       RecordRoundScore(table, store, FixedClock{}, 499);
     }  // the score waits: the lock is held
-    QFile aside(own + QStringLiteral(".scores-before"));
-    if (!aside.open(QIODevice::WriteOnly) || aside.write(bytes) != bytes.size()) return Fail("aside");
-    aside.close();
-    if (::truncate(QFile::encodeName(target).constData(), bytes.size() / 2) != 0) return Fail("cut");
+    const QByteArray next(bytes.size() + 40, '#');  // no table of its own: the old one lost
+    if (!WriteFileBytes(own + QStringLiteral(".scores-before"), QByteArray::number(bytes.size()) + '\n' + bytes + next))
+      return Fail("aside");
+    if (::pwrite(lock, next.constData(), static_cast<size_t>(bytes.size() / 2), 0) != bytes.size() / 2)
+      return Fail("cut");
     ::close(lock);  // dies holding it
   }
   stored = AfterRecording(stored, 499);
@@ -582,6 +586,87 @@ int SharedTwoPlayers(const QString& dir) {
   return 0;
 }
 
+// The text a table is saved as.
+QByteArray TextOf(const HighScoreTable& table) {
+  QTemporaryDir scratch;
+  const QString file = scratch.filePath(QStringLiteral("QTR.ini"));
+  SaveThrough(file, table);
+  return FileBytes(file);
+}
+
+// A player's copy died while it wrote the shared table over in place: its old and new text
+// stand aside in the player's own folder, and the score it was taking in still waits. When the
+// player's next copy holds the lock, the table may be the two texts blended by the cut write,
+// either of them whole, or another player's save made since: only a blend has the old text
+// written back, and no score of either player is lost.
+int SharedPutBack(const QString& dir) {
+  if (::geteuid() != 0) return kUnsupported;
+  const QByteArray longText = TextOf(LongStampTable(30)), shortText = TextOf(LongStampTable(12));
+  using Table = std::function<QByteArray(const QByteArray& old, const QByteArray& next)>;
+  struct Case {
+    const char* what;
+    bool grows;  // the new text is the longer one
+    Table table;
+    bool putBack;
+    bool otherSaves = false;  // the other player's copy saves a round over `table` first
+  };
+  const std::vector<Case> cases{
+      {"another player's save since", false, [](auto& o, auto&) { return o; }, false, true},
+      {"the new text cut short over the old", false,
+       [](auto& o, auto& n) { return n.left(n.size() / 2) + o.mid(n.size() / 2); }, true},
+      {"the new text whole, not cut to its length", false,
+       [](auto& o, auto& n) { return n + o.mid(n.size()); }, true},
+      {"the old text cut short going back", false,
+       [](auto& o, auto& n) { return o.left(n.size() / 4) + n.mid(n.size() / 4, n.size() / 4) + o.mid(n.size() / 2); },
+       true},
+      {"the new text cut short past the old one's end", true,
+       [](auto& o, auto& n) { return n.left((o.size() + n.size()) / 2); }, true},
+      {"the old text whole", false, [](auto& o, auto&) { return o; }, false},
+      {"the new text whole", false, [](auto&, auto& n) { return n; }, false},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& test = cases[c];
+    const std::string what = test.what;
+    const QByteArray& old = test.grows ? shortText : longText;
+    const QByteArray& next = test.grows ? longText : shortText;
+    const QString place = dir + QStringLiteral("/case") + QString::number(c);
+    const Shared shared = MakeShared(place, old);
+    const QString mine = StateOf(place, 65534), theirs = StateOf(place, 65533);
+    const std::string link = shared.link.toStdString();
+    // The dying copy: it holds the lock while its score waits, then leaves its texts aside
+    // and the table as its write left it.
+    const int lock = ::open(QFile::encodeName(shared.target).constData(), O_RDWR | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return Fail("cannot hold the lock");
+    if (!As(65534, mine, {"play", link, "480"})->ExitedWith(0) || WaitingIn(mine).size() != 1)
+      return Fail(what + ": the score does not wait");
+    struct stat info {};
+    ::stat(QFile::encodeName(shared.target).constData(), &info);
+    const QString aside = mine + QStringLiteral("/quintaro/table-%1-%2/scores.ini.scores-before")
+                                     .arg(static_cast<qulonglong>(info.st_dev))
+                                     .arg(static_cast<qulonglong>(info.st_ino));
+    const QByteArray table = test.table(old, next);
+    if (!WriteFileBytes(aside, QByteArray::number(old.size()) + '\n' + old + next) ||
+        ::chown(QFile::encodeName(aside).constData(), 65534, kPlayers) != 0 ||
+        ::pwrite(lock, table.constData(), static_cast<size_t>(table.size()), 0) != table.size() ||
+        ::ftruncate(lock, table.size()) != 0)
+      return Fail(what + ": cannot set the case up");
+    ::close(lock);
+    if (test.otherSaves && !As(65533, theirs, {"play", link, "470"})->ExitedWith(0))
+      return Fail(what + ": the other player's round");
+    const HighScoreTable kept = TableOfBytes(test.putBack ? old : FileBytes(shared.target));
+    if (!As(65534, mine, {"save-waiting", link})->ExitedWith(0))
+      return Fail(what + ": the waiting score was not taken in");
+    const HighScoreTable after = TableOfBytes(FileBytes(shared.target));
+    if (!(after == AfterRecording(kept, 480)))
+      return Fail(what + ": the shared table holds " + Describe(after));
+    if (test.otherSaves && after.Rank(2).score != 470) return Fail(what + ": the other player's score was lost");
+    if (QFileInfo::exists(aside)) return Fail(what + ": the texts still stand aside");
+    if (!WaitingIn(mine).isEmpty() || !WaitingIn(theirs).isEmpty()) return Fail(what + ": a score still waits");
+  }
+  Report("the old text went back over blends alone");
+  return 0;
+}
+
 }  // namespace
 }  // namespace quintaro::testing
 
@@ -618,5 +703,6 @@ int main(int argc, char** argv) {
   if (mode == "unwritable-folder") return UnwritableFolder(path);
   if (mode == "shared-two-players") return SharedTwoPlayers(path);
   if (mode == "save-waiting") return SaveWaiting(path);
+  if (mode == "shared-put-back") return SharedPutBack(path);
   return 2;
 }
