@@ -346,6 +346,7 @@ void Unlock(const Place& place, int fd) {
 }
 
 bool ReplaceTable(const Place& place, int lockFd, const QByteArray& bytes, const FileId& seen) {
+  if (bytes.size() > kMaxFileBytes) return false;  // a table this game could not read back
   if (place.privateFolder) return WriteInPlace(place, lockFd, bytes, seen);
   QSaveFile file(place.table);
   const QByteArray opening = "opening " + QByteArray::number(static_cast<qint64>(std::time(nullptr)));

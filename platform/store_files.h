@@ -76,7 +76,7 @@ void Unlock(const Place& place, int fd);
 
 // Replaces the table, under the lock, only when it is still the file `seen` and every byte
 // is on the disk; otherwise the old table stays as it was. A table whose folder takes no new
-// file is written over in place.
+// file is written over in place. A text larger than kMaxFileBytes is never written.
 bool ReplaceTable(const Place& place, int lockFd, const QByteArray& bytes, const FileId& seen);
 
 }  // namespace quintaro::store

@@ -206,6 +206,8 @@ TEST_F(HelperFault, ReadOnlyFileSystem) { Run("readonly-tmpfs", true); }
 // Stands in for a full disk on machines where nothing can be mounted.
 TEST_F(HelperFault, FileSizeLimit) { Run("file-size-limit", false); }
 TEST_F(HelperFault, NoPermission) { Run("no-permission", false); }
+// A save that would pass the 1 MiB the game reads is not written; the score waits.
+TEST_F(HelperFault, TableAtTheSizeLimit) { Run("oversized-table", false); }
 
 }  // namespace
 }  // namespace quintaro

@@ -13,6 +13,7 @@
 //   store_helper unwritable-folder <dir>                      (exit 77: not possible here)
 //   store_helper shared-two-players <dir>                     (exit 77: not possible here)
 //   store_helper shared-put-back <dir>                        (exit 77: not possible here)
+//   store_helper oversized-table <dir>
 //   store_helper save-waiting <file>
 //   store_helper as <uid> <state folder> <mode> <arguments>   (the mode as that player)
 #include <QCoreApplication>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "platform/store_files.h"
 #include "store_fixtures.h"
 
 namespace quintaro::testing {
@@ -667,6 +669,44 @@ int SharedPutBack(const QString& dir) {
   return 0;
 }
 
+// A table just under the 1 MiB this game reads, most of it a group of another program's: a
+// round's save would make it larger than that, so it is not written, or the table would never
+// load again. The file stays as it was and the score waits: in a folder of the player's own,
+// and (as root, who then plays as a player) in a shared table written over in place.
+int OversizedTable(const QString& dir) {
+  QByteArray text = "[HighScores]\nScore1=50\nUser1=held\n[Other]\n";
+  for (int i = 0; text.size() < store::kMaxFileBytes - 200; ++i)
+    text += "key" + QByteArray::number(i) + '=' + QByteArray(100, 'v') + '\n';
+  text += "last=" + QByteArray(store::kMaxFileBytes - 16 - text.size() - 6, 'v') + '\n';
+  const HighScoreTable held = TableOfBytes(text);
+  if (held.Rank(1).score != 50) return Fail("the table does not load before the round");
+  const auto play = [&](const std::string& where, const QString& file, const QString& target) {
+    QSettingsStore store(file);
+    HighScoreTable table;
+    LoadHighScores(table, store);
+    if (!(table == held)) return Fail(where + ": the table did not load");
+    if (RecordRoundScore(table, store, FixedClock{}, 500) != 1) return Fail(where + ": rank");
+    if (store.SaveWaiting(std::chrono::milliseconds(500))) return Fail(where + ": a save past 1 MiB was taken as done");
+    if (FileBytes(target) != text) return Fail(where + ": the table's file changed");
+    if (!(LoadThrough(file) == AfterRecording(held, 500))) return Fail(where + ": the score does not wait");
+    return 0;
+  };
+  const QString own = dir + QStringLiteral("/own/QTR.ini");
+  QDir().mkpath(dir + QStringLiteral("/own"));
+  if (!WriteFileBytes(own, text)) return Fail("cannot write the table");
+  if (const int failed = play("in the player's folder", own, own)) return failed;
+  if (::geteuid() == 0) {
+    const Shared shared = MakeShared(dir, text);
+    const QString state = StateOf(dir, 65534);
+    ::setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kPlayers) != 0 || ::setuid(65534) != 0)
+      return Fail("cannot give up root");
+    if (const int failed = play("shared", shared.link, shared.target)) return failed;
+  }
+  Report("a save past 1 MiB waited");
+  return 0;
+}
+
 }  // namespace
 }  // namespace quintaro::testing
 
@@ -703,6 +743,7 @@ int main(int argc, char** argv) {
   if (mode == "unwritable-folder") return UnwritableFolder(path);
   if (mode == "shared-two-players") return SharedTwoPlayers(path);
   if (mode == "save-waiting") return SaveWaiting(path);
+  if (mode == "oversized-table") return OversizedTable(path);
   if (mode == "shared-put-back") return SharedPutBack(path);
   return 2;
 }
