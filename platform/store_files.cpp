@@ -46,6 +46,20 @@ QString Resolve(QString path) {
   return path;
 }
 
+// The game's folder under the state folder and the table's in it hold what is written into a
+// shared table, so they are the player's alone: real folders, not links, of the player's, that
+// no one else may write to (the table's, that no one else may even enter). True too when
+// there is nothing there yet.
+bool PlayersAlone(const Place& place) {
+  const QString game = QFileInfo(place.folder).path();
+  for (const auto& [dir, others] : {std::pair{game, mode_t(022)}, {place.folder, mode_t(077)}}) {
+    struct stat info {};
+    if (::lstat(Native(dir).constData(), &info) != 0) return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & others) != 0) return false;
+  }
+  return true;
+}
+
 // The table's folder for a fresh user; the game's own, private, under the state folder.
 bool EnsureFolder(const Place& place) {
   if (!place.makeFolder) return true;
@@ -54,7 +68,7 @@ bool EnsureFolder(const Place& place) {
   if (!QDir().mkpath(QFileInfo(game).path())) return false;
   for (const QString& dir : {game, place.folder})
     if (::mkdir(Native(dir).constData(), 0700) != 0 && errno != EEXIST) return false;
-  return true;
+  return PlayersAlone(place);
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -261,6 +275,10 @@ Place FindPlace(const QString& fileName) {
                                .arg(static_cast<qulonglong>(table.st_dev))
                                .arg(static_cast<qulonglong>(table.st_ino));
     place.why = dir + QStringLiteral(" cannot be written to, and there is no state folder");
+    if (place.kept && !PlayersAlone(place)) {
+      place.kept = false;
+      place.why = place.folder + QStringLiteral(" or its folder is a link, or others may change it");
+    }
   }
   return place;
 }

@@ -35,6 +35,7 @@ void Play(const char* mode) {
 
 TEST(SharedTable, TwoPlayersRecordingAtOnceLoseNoScore) { Play("shared-two-players"); }
 TEST(SharedTable, OldTextGoesBackOverACutWriteAlone) { Play("shared-put-back"); }
+TEST(SharedTable, StateFolderOthersCouldChangeIsNotUsed) { Play("shared-state-folder"); }
 
 }  // namespace
 }  // namespace quintaro

@@ -13,6 +13,7 @@
 //   store_helper unwritable-folder <dir>                      (exit 77: not possible here)
 //   store_helper shared-two-players <dir>                     (exit 77: not possible here)
 //   store_helper shared-put-back <dir>                        (exit 77: not possible here)
+//   store_helper shared-state-folder <dir>                    (exit 77: not possible here)
 //   store_helper oversized-table <dir>
 //   store_helper save-waiting <file>
 //   store_helper as <uid> <state folder> <mode> <arguments>   (the mode as that player)
@@ -707,6 +708,68 @@ int OversizedTable(const QString& dir) {
   return 0;
 }
 
+// The player's state folder for a shared table where someone else could have put files: a
+// link, or a folder another user may write to or owns. An old text planted there as a dead
+// copy's would be written into the table, so the folder is not used at all: the session keeps
+// its score in memory, says once why, and the table and the planted file stay as they were.
+int SharedStateFolder(const QString& dir) {
+  if (::geteuid() != 0) return kUnsupported;
+  const QByteArray text = TextOf(LongStampTable(10));
+  struct Case {
+    const char* what;
+    const char* game;   // the game's folder, "link" to a folder of the player's, or "<uid> <mode>"
+    const char* table;  // the table's folder in it, the same way
+  };
+  const std::vector<Case> cases{
+      {"the game's folder a link", "link", "65534 0700"},
+      {"the game's folder open to everyone", "65534 0777", "65534 0700"},
+      {"the game's folder another user's", "65533 0755", "65534 0700"},
+      {"the table's folder a link", "65534 0700", "link"},
+      {"the table's folder open to the players' group", "65534 0700", "65534 0770"},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& test = cases[c];
+    const std::string what = test.what;
+    const QString place = dir + QStringLiteral("/case") + QString::number(c);
+    const Shared shared = MakeShared(place, text);
+    const QString state = StateOf(place, 65534);
+    struct stat info {};
+    ::stat(QFile::encodeName(shared.target).constData(), &info);
+    const QString table = QStringLiteral("table-%1-%2").arg(static_cast<qulonglong>(info.st_dev))
+                              .arg(static_cast<qulonglong>(info.st_ino));
+    // Each folder as the case has it; a link leads to a folder of the player's of that name.
+    QString at = state;
+    for (const auto& [name, how] : {std::pair{QStringLiteral("quintaro"), test.game}, {table, test.table}}) {
+      const QString path = at + u'/' + name;
+      at = std::string(how) == "link" ? place + QStringLiteral("/elsewhere-") + name : path;
+      QDir().mkpath(at);
+      if (at != path && !QFile::link(at, path)) return Fail(what + ": cannot make the link");
+      const QStringList owner = QString::fromLatin1(std::string(how) == "link" ? "65534 0700" : how).split(u' ');
+      if (::chown(QFile::encodeName(at).constData(), owner[0].toUInt(), kPlayers) != 0 ||
+          ::chmod(QFile::encodeName(at).constData(), owner[1].toUInt(nullptr, 8)) != 0)
+        return Fail(what + ": cannot set the folder up");
+    }
+    // The table is a cut write of `next` over the planted text, as far as the texts tell.
+    const QByteArray planted = "[HighScores]\nScore1=999\nUser1=planted\n", next = text + '\n';
+    const QString aside = at + QStringLiteral("/scores.ini.scores-before");
+    const QByteArray plantedText = QByteArray::number(planted.size()) + '\n' + planted + next;
+    if (!WriteFileBytes(aside, plantedText) || ::chown(QFile::encodeName(aside).constData(), 65534, kPlayers) != 0)
+      return Fail(what + ": cannot plant the old text");
+    const QString errors = place + QStringLiteral("/errors");
+    const auto session = As(65534, state, {"play", shared.link.toStdString(), "480"}, errors.toStdString());
+    std::string report;
+    for (const std::string& line : session->ReadAllLines()) report += line + "; ";
+    if (!session->ExitedWith(0) || report.find("rank 1") == std::string::npos)
+      return Fail(what + ": the session " + report);
+    if (FileBytes(shared.target) != text) return Fail(what + ": the table changed");
+    if (FileBytes(aside) != plantedText) return Fail(what + ": the planted file was touched");
+    if (FileBytes(errors).count("high scores are not kept") != 1)
+      return Fail(what + ": the session did not say once why: " + FileBytes(errors).toStdString());
+  }
+  Report("no state folder anyone else could change was used");
+  return 0;
+}
+
 }  // namespace
 }  // namespace quintaro::testing
 
@@ -744,6 +807,7 @@ int main(int argc, char** argv) {
   if (mode == "shared-two-players") return SharedTwoPlayers(path);
   if (mode == "save-waiting") return SaveWaiting(path);
   if (mode == "oversized-table") return OversizedTable(path);
+  if (mode == "shared-state-folder") return SharedStateFolder(path);
   if (mode == "shared-put-back") return SharedPutBack(path);
   return 2;
 }
