@@ -186,11 +186,14 @@ struct QSettingsStore::Private {
     const bool changed = TakeIn(merged, look.records, look.ids);
     bool saved = !changed;
     if (merge && place.kept && look.read.kind != Read::Failed && (changed || look.removable)) {
-      if (const int fd = TryLock(place); fd >= 0) {
+      QString why;
+      if (const int fd = TryLock(place, &why); fd >= 0) {
         saved = !changed || ReplaceTable(place, fd, merged.Serialize(), look.read.id);
         for (const QString& id : saved ? TakenIds(merged) : QSet<QString>())
           if (look.ids.contains(id)) ::unlink(Native(place.Own(".scores-wait-") + id).constData());
         Unlock(place, fd);
+      } else if (!why.isEmpty()) {
+        Tell(why + QStringLiteral(" (the scores wait until it can be used)"));
       }
     }
     const QSet<QString> done = saved ? TakenIds(merged) : QSet<QString>();

@@ -336,14 +336,20 @@ bool WriteWaiting(const Place& place, const QString& id, const QByteArray& bytes
   return ok;
 }
 
-int TryLock(const Place& place) {
+int TryLock(const Place& place, QString* why) {
   if (!place.kept || !EnsureFolder(place)) return -1;
   const QByteArray name = Native(place.LockFile());
   struct stat seen {}, opened {};
-  if (::lstat(name.constData(), &seen) == 0 && !S_ISREG(seen.st_mode)) return -1;
+  if (::lstat(name.constData(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
+    if (why) *why = place.LockFile() + QStringLiteral(", the lock, is not a regular file");
+    return -1;
+  }
   const int create = place.privateFolder ? 0 : O_CREAT;
   const int fd = ::open(name.constData(), O_RDWR | create | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (why) *why = place.LockFile() + QStringLiteral(", the lock, cannot be opened: ") + ErrorText();
+    return -1;
+  }
   // The holder removes the lock before it lets go; a lock taken on a removed file is no lock.
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
       ::stat(name.constData(), &seen) == 0 && seen.st_dev == opened.st_dev &&

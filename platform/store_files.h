@@ -70,8 +70,9 @@ QStringList NamesStartingWith(const QString& folder, const QString& prefix);
 bool WriteWaiting(const Place& place, const QString& id, const QByteArray& bytes);
 
 // The lock, or -1 when it cannot be taken now; nothing waits. Over a table written in place
-// it is the table, open for writing.
-int TryLock(const Place& place);
+// it is the table, open for writing. `why` says when it cannot be taken at all, not only now
+// (not a regular file, not to be opened), so that the player is told why nothing is saved.
+int TryLock(const Place& place, QString* why = nullptr);
 void Unlock(const Place& place, int fd);
 
 // Replaces the table, under the lock, only when it is still the file `seen` and every byte

@@ -270,13 +270,14 @@ const Place kPlaces[] = {
                      "the score does not wait beside the untouched table");
      },
      "ulimit -f 1"},
-    // A lock that can never be taken: the score waits beside the table, which is left alone.
+    // A lock that can never be taken: the score waits beside the table, which is left alone,
+    // and the session says why it is not saved.
     {"directory in place of the lock",
      [](const QString&, const QString& file) {
        return WriteFileBytes(file, HeldBytes()) &&
               QDir().mkpath(file + QStringLiteral(".scores-lock"));
      },
-     2, false,
+     2, true,
      [](const QString& dir, const QString& file) {
        return Expect(FileBytes(file) == HeldBytes() && WaitingScores(dir).size() == 1 &&
                          LoadThrough(file) == AfterRecording(Held(), kTotal),
