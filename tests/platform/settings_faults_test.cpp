@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "helper_mode.h"
 #include "store_fixtures.h"
 
 namespace quintaro {
@@ -186,18 +187,8 @@ TEST_F(FaultTest, LinkedFileStaysALink) {
 class HelperFault : public FaultTest {
  protected:
   void Run(const char* mode, bool mayBeUnsupported) {
-    // The helper may give up root for "nobody", which must still reach the directory.
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-    ChildProcess helper({QUINTARO_STORE_HELPER, mode, m_dir.path().toStdString()});
-    ASSERT_TRUE(helper.Started());
-    const std::vector<std::string> report = helper.ReadAllLines();
-    const int status = helper.Wait();
-    if (mayBeUnsupported && WIFEXITED(status) && WEXITSTATUS(status) == 77)
-      GTEST_SKIP() << "no file system of our own can be mounted here";
-    std::string text;
-    for (const std::string& line : report) text += line + "\n";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    std::cout << mode << ": " << text;
+    testing::RunHelperMode(mode, m_dir.path(),
+                           mayBeUnsupported ? "no file system of our own can be mounted here" : nullptr);
   }
 };
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "helper_mode.h"
 #include "platform/score_records.h"
 #include "store_fixtures.h"
 
@@ -301,14 +302,7 @@ TEST_F(StoreDefect, DeeplyNestedVariantDoesNotCrash) {
 // in that folder, a write cut short leaves the file as it was, and a copy that died in the
 // middle of the write loses nothing (the helper's checks).
 TEST_F(StoreDefect, LinkIntoAnUnwritableFolderKeepsTheScore) {
-  ::chmod(QFile::encodeName(Dir()).constData(), 0755);
-  ChildProcess helper({QUINTARO_STORE_HELPER, "unwritable-folder", Dir().toStdString()});
-  const std::vector<std::string> report = helper.ReadAllLines();
-  const int status = helper.Wait();
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "needs root to become another user";
-  std::string text;
-  for (const std::string& line : report) text += line + "\n";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  testing::RunHelperMode("unwritable-folder", Dir(), "needs root to become another user");
 }
 
 // A file size limit or a full disk never cuts the table: everything after [HighScores] stays,
