@@ -117,6 +117,27 @@ void RemoveDeadParts(const Place& place) {
   }
 }
 
+// One of the store's own files, written beside its final name as "<name>.scores-part-<pid>-
+// <tag>" and renamed into place, so that what stands under that name is whole; `synced`, on
+// the disk with its name before this returns.
+bool WriteBeside(const Place& place, const QString& tag, const QByteArray& final,
+                 const QByteArray& bytes, mode_t mode, bool synced) {
+  const QByteArray part = Native(place.Own(".scores-part-") + QString::number(::getpid()) + u'-' + tag);
+  const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && (!synced || ::fsync(fd) == 0);
+  ok = ::close(fd) == 0 && ok && ::rename(part.constData(), final.constData()) == 0;
+  if (!ok) {
+    ::unlink(part.constData());
+    return false;
+  }
+  if (!synced) return true;
+  const int folder = ::open(Native(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ok = folder >= 0 && ::fsync(folder) == 0;
+  if (folder >= 0) ::close(folder);
+  return ok;
+}
+
 // The whole text in one write at the file's start, cut to its length and put on the disk.
 bool PutInPlace(int fd, const QByteArray& text) {
   return ::pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0) == text.size() &&
@@ -143,19 +164,8 @@ bool WriteInPlace(const Place& place, int fd, const QByteArray& bytes, const Fil
     old.resize(info.st_size);
     ok = ::pread(fd, old.data(), static_cast<size_t>(old.size()), 0) == old.size();
   }
-  // Written as a waiting record is, beside its name, so that what stands there is whole.
-  const QByteArray part = Native(place.Own(".scores-part-") + QString::number(::getpid()) +
-                                 QStringLiteral("-before"));
-  const int aside = ok ? ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-  if (aside >= 0) {
-    ok = WriteAll(aside, QByteArray::number(old.size()) + '\n' + old + bytes) && ::fsync(aside) == 0;
-    ok = ::close(aside) == 0 && ok && ::rename(part.constData(), before.constData()) == 0;
-    if (!ok) ::unlink(part.constData());
-    const int folder = ::open(Native(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = ok && folder >= 0 && ::fsync(folder) == 0;
-    if (folder >= 0) ::close(folder);
-  }
-  ok = ok && aside >= 0;
+  ok = ok && WriteBeside(place, QStringLiteral("before"), before,
+                         QByteArray::number(old.size()) + '\n' + old + bytes, 0600, true);
   if (ok) {
     ok = PutInPlace(fd, bytes);
     if (ok || PutInPlace(fd, old)) ::unlink(before.constData());
@@ -325,15 +335,8 @@ QStringList NamesStartingWith(const QString& folder, const QString& prefix) {
 }
 
 bool WriteWaiting(const Place& place, const QString& id, const QByteArray& bytes) {
-  if (!place.kept || !EnsureFolder(place)) return false;
-  const QByteArray part = Native(place.Own(".scores-part-") + QString::number(::getpid()) + u'-' + id);
-  const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, place.mode) == 0 && WriteAll(fd, bytes);
-  ok = ::close(fd) == 0 && ok &&
-       ::rename(part.constData(), Native(place.Own(".scores-wait-") + id).constData()) == 0;
-  if (!ok) ::unlink(part.constData());
-  return ok;
+  return place.kept && EnsureFolder(place) &&
+         WriteBeside(place, id, Native(place.Own(".scores-wait-") + id), bytes, place.mode, false);
 }
 
 int TryLock(const Place& place, QString* why) {
