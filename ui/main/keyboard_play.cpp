@@ -66,15 +66,16 @@ void KeyboardPlay::MoveOnBoard(int row, int column, int key) {
 
 void KeyboardPlay::AfterUpdate() {
   if (m_controller.isRevealing()) return;
+  const Board& board = m_controller.state().board;
+  const auto empty = [&](int i) { return board.At(i / 5 + 1, i % 5 + 1) == 0; };
+  int last = 0;  // the spot that last had the focus, in reading order
+  for (int i = 0; i < 25; ++i)
+    if (m_c.spots[i / 5][i % 5] == m_lastSpot) last = i;
   QWidget* focused = m_client->window()->focusWidget();
   if (!m_focusWaitsForRoll) {
     // A roll by its shortcut or menu entry leaves the focus where it was, unless that is a
     // filled spot, where Space would place nothing: then it moves on as from the roll picture.
-    if (m_controller.state().roll == 0 || focused != m_lastSpot || !m_lastSpot) return;
-    bool filled = false;
-    for (int i = 0; i < 25; ++i)
-      if (m_c.spots[i / 5][i % 5] == m_lastSpot) filled = m_controller.state().board.At(i / 5 + 1, i % 5 + 1) != 0;
-    if (!filled) return;
+    if (m_controller.state().roll == 0 || !m_lastSpot || focused != m_lastSpot || empty(last)) return;
   } else {
     m_focusWaitsForRoll = false;
     // Only while the focus still waits where it was put: the player may have moved it.
@@ -87,12 +88,9 @@ void KeyboardPlay::AfterUpdate() {
   }
   // The spot that last had the focus if it is still empty, else the next empty one in
   // reading order from it, round to the first spot after the last.
-  int start = 0;
-  for (int i = 0; i < 25; ++i)
-    if (m_c.spots[i / 5][i % 5] == m_lastSpot) start = i;
   for (int step = 0; step < 25; ++step) {
-    const int i = (start + step) % 25;
-    if (m_controller.state().board.At(i / 5 + 1, i % 5 + 1) == 0) {
+    const int i = (last + step) % 25;
+    if (empty(i)) {
       m_c.spots[i / 5][i % 5]->setFocus(Qt::TabFocusReason);
       return;
     }
