@@ -4,8 +4,8 @@
 // The window's thread never waits: a read answers from the last snapshot the store's thread
 // published (the table as last read, every waiting record applied), or from the table as it
 // is now when another copy has changed it since (one bounded read of a regular file), with
-// this copy's own newer records applied on top; an update's effect becomes a waiting record, written beside
-// the table (one small file, renamed into place) before EndUpdate returns. The store's thread
+// this copy's own newer records applied on top; an update's effect becomes a waiting record,
+// written beside the table (one small file, renamed into place) before EndUpdate returns. The store's thread
 // takes the lock without waiting, reads the table and a bounded number of waiting records,
 // takes in those the table has not, writes the table whole when that changed anything and
 // removes the waiting files it took in; it does nothing while nothing changed.
