@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "ui/main/controls.h"
 #include "ui/main/form1.h"
+#include "ui/style.h"
 #include <quintaro/version.h>
 
 namespace {
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
   // application name: set on its own, the toolkit would add it to every dialog's title.
   QCoreApplication::setApplicationName(QString::fromLatin1(quintaro::build::kDisplayName));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(quintaro::build::kAppId));
+  QApplication::setFont(quintaro::style::ApplicationFont(QApplication::font()));
   quintaro::InstallControlAccessibility();
 
   quintaro::PlatformServices platform;

@@ -7,15 +7,33 @@
 
 namespace quintaro::style {
 
+namespace {
+
+QStringList DesignFamilies() {
+  return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+          QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+          QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
+}
+
+}  // namespace
+
 QFont DesignFont(double points, bool bold) {
   QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                    QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+  font.setFamilies(DesignFamilies());
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
   font.setBold(bold);
   return font;
+}
+
+QFont ApplicationFont(QFont desktop) {
+  QStringList families = DesignFamilies();
+  families << desktop.families() << desktop.family();
+  families.removeAll(QString());
+  families.removeDuplicates();
+  desktop.setFamilies(families);
+  desktop.setStyleHint(QFont::SansSerif);
+  return desktop;
 }
 
 void PaintFocusFrame(QPainter& painter, const QRectF& r) {

@@ -42,6 +42,12 @@ using palette::kWhite;
 // keeps its place in boxes measured in twips whatever the screen's own DPI setting says.
 QFont DesignFont(double points, bool bold = false);
 
+// The toolkit's own text (menu bar, menus, status bar, message boxes and their buttons) in
+// the design's face, at the size and weight the desktop chose. Left alone it asks fontconfig
+// for "Sans Serif", which with only the Liberation fonts installed answers Liberation Mono.
+// The desktop's own family stays as the last fallback.
+QFont ApplicationFont(QFont desktop);
+
 // The focus frame of every control the keyboard reaches, 4 pixels deep along the inside
 // of `r`: a white band with black on both sides, which reads on the table green, on a red
 // chip, on the white corners of a chip and on a grey button alike. Drawn in the painter's
