@@ -217,6 +217,10 @@ class Events:
                 and (pattern is None or re.fullmatch(pattern, e[3] or ""))]
 
 
+def extents(Atspi, node):
+    return Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+
+
 def showing(Atspi, node):
     return node.get_state_set().contains(Atspi.StateType.SHOWING)
 
@@ -454,22 +458,46 @@ class Game:
             popup, took = self.menu_entry(menu, name)
             window = self.wait_for(f"the window of {name!r}",
                                    lambda: self.window(title, (Role.DIALOG, Role.ALERT)))
+            if window.get_role() == Role.DIALOG:
+                self.check_spoken_whole(window)
             press(the_one(self.tree.find(name=button, role=Role.PUSH_BUTTON, root=window),
                           f"{button} button"), f"the {button} button")
             self.wait_for(f"the window of {name!r} to close",
                           lambda: not self.window(title, (Role.DIALOG, Role.ALERT)))
             log(f"menu entry {name!r} answered in {took * 1000:.0f} ms; its window opened and closed")
 
+    def check_spoken_whole(self, window):
+        """A reader says a window's labels as it opens only when they are three words or
+        more, and then not its description: the window's texts are in its description, in
+        order, and none of them is a plain label."""
+        Role = self.Atspi.Role
+        title = window.get_name()
+        texts = [n for n in self.tree.nodes(window) if n.get_role() in (Role.LABEL, Role.STATIC, Role.HEADING,
+                                                                        Role.PARAGRAPH) and self.showing(n)]
+        check(texts, f"{title!r} shows no texts")
+        plain = [n.get_name() for n in texts if n.get_role() in (Role.LABEL, Role.STATIC)]
+        check(not plain, f"{title!r} has plain labels that a reader leaves out as it opens: {plain}")
+        description = window.get_description() or ""
+        at = 0
+        for node in sorted(texts, key=lambda n: (extents(self.Atspi, n).y, extents(self.Atspi, n).x)):
+            for line in (node.get_name() or "").split("\n"):
+                line = " ".join(line.split())
+                found = description.find(line, at)
+                check(line and found >= 0, f"{title!r} opens without saying {line!r}: {description!r}")
+                at = found + len(line)
+        log(f"{title!r} says as it opens: {description!r}")
+
     def high_scores_from_menu(self):
         Role = self.Atspi.Role
         popup, took = self.menu_entry("Game", "High Scores")
         window = self.wait_for("the High Scores window",
                                lambda: self.window("High Scores", (Role.DIALOG,)))
+        self.check_spoken_whole(window)
         lines = self.high_score_lines(window)
-        expected = f"{SEEDED_SCORE}  {SEEDED_STAMP}"
+        expected = f"Rank 1: {SEEDED_SCORE}  {SEEDED_STAMP}"
         check(lines[0] == expected, f"the Rank 1 line reads {lines[0]!r}, not {expected!r}")
         for n, line in enumerate(lines[1:], start=2):
-            check(line.startswith("0"), f"the unused Rank {n} line reads {line!r}")
+            check(line == f"Rank {n}: 0", f"the unused Rank {n} line reads {line!r}")
         log(f"High Scores from the menu (answered in {took * 1000:.0f} ms), Rank 1: {lines[0]!r}")
         self.close_high_scores(window)
         check(not self.showing(popup), 'the "Game" menu is still open after the High Scores window closed')
@@ -622,7 +650,7 @@ class Game:
         lines = self.high_score_lines(window)
         rank = 1 if total > int(SEEDED_SCORE) else 2
         line = lines[rank - 1]
-        check(line.startswith(f"{total}  ") and len(line) > len(f"{total}  "),
+        check(line.startswith(f"Rank {rank}: {total}  ") and len(line) > len(f"Rank {rank}: {total}  "),
               f"the Rank {rank} line reads {line!r}, not the new {total} with its stamp")
         log(f"High Scores at the end, Rank {rank}: {line!r}")
         self.close_high_scores(window)
