@@ -342,7 +342,9 @@ void WindowsTest::spokenWhole() {
     description = QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description);
     for (QLabel* label : dialog->findChildren<QLabel*>()) {
       QAccessibleInterface* text = QAccessible::queryAccessibleInterface(label);
-      QVERIFY2(text->role() == QAccessible::Heading || text->role() == QAccessible::Paragraph,
+      const bool title = label->objectName() == QLatin1String(window == kAbout ? "lblTitle" : "Label1") &&
+                         window != kHighScores;
+      QVERIFY2(text->role() == (title ? QAccessible::Heading : QAccessible::Paragraph),
                qPrintable(label->objectName()));
       for (const QString& line : text->text(QAccessible::Name).split(u'\n'))
         QVERIFY2(description.contains(line.simplified()), qPrintable(line));

@@ -15,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "screen_pixels.h"
 #include "ui/style.h"
 
 namespace quintaro::dialogs {
@@ -102,10 +103,14 @@ class WindowTextAccessible : public QAccessibleWidget {
     const QString name = widget()->accessibleName();
     return name.isEmpty() ? static_cast<QLabel*>(widget())->text() : name;
   }
+  QRect rect() const override { return ScreenPixels(widget()); }
 };
 
 QAccessibleInterface* WindowTextFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("QLabel") && object && qobject_cast<DesignDialog*>(object->parent()))
+  if (!object || !object->isWidgetType()) return nullptr;
+  if (className == QLatin1String("quintaro::dialogs::DesignDialog"))
+    return new ContainerAccessible(static_cast<QWidget*>(object), QAccessible::Dialog);
+  if (className == QLatin1String("QLabel") && qobject_cast<DesignDialog*>(object->parent()))
     return new WindowTextAccessible(static_cast<QLabel*>(object));
   return nullptr;
 }
@@ -221,6 +226,8 @@ void DesignDialog::keyPressEvent(QKeyEvent* event) {
 
 QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text) {
   auto* label = new QLabel(parent);
+  // Before anything a reader is told of, which makes the label's accessible object.
+  if (design.heading) label->setProperty(kHeading, true);
   label->setObjectName(QString::fromLatin1(design.name));
   label->setGeometry(style::TwipRect(design.twips.left(), design.twips.top(), design.twips.width(),
                                      design.twips.height()));
@@ -233,7 +240,6 @@ QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text
   label->setPalette(palette);
   label->setAutoFillBackground(false);
   label->setText(text);
-  if (design.heading) label->setProperty(kHeading, true);
   return label;
 }
 
