@@ -49,6 +49,12 @@ APP_NAME = "Quintaro"
 LINE_NAME = r"(Row|Column) (\d): ((?:\d+ ){4}\d+), (\d+) points"
 # The total as a reader hears it, with the spots still empty.
 TOTAL_NAME = r"Total (\d+), (\d+) spots? empty"
+# A spot as a reader hears it at each arrow: what it holds first, then its row and column.
+SPOT_NAME = r"(empty|\d+), (\d) (\d)"
+
+
+def spot_name(r, c, value="empty"):
+    return f"{value}, {r} {c}"
 
 
 # --- the accessibility tree ------------------------------------------------------------
@@ -211,6 +217,10 @@ class Events:
                 and (pattern is None or re.fullmatch(pattern, e[3] or ""))]
 
 
+def extents(Atspi, node):
+    return Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+
+
 def showing(Atspi, node):
     return node.get_state_set().contains(Atspi.StateType.SHOWING)
 
@@ -254,9 +264,9 @@ class Game:
         for node in nodes:
             if node.get_description():
                 by_description.setdefault(node.get_description(), []).append(node)
-            match = re.fullmatch(r"Row (\d), column (\d): .*", node.get_name() or "")
+            match = re.fullmatch(SPOT_NAME, node.get_name() or "")
             if match:
-                key = (int(match.group(1)), int(match.group(2)))
+                key = (int(match.group(2)), int(match.group(3)))
                 check(key not in self.spots, f"two controls are named as spot {key}")
                 self.spots[key] = node
         check(sorted(self.spots) == [(r, c) for r in range(1, 6) for c in range(1, 6)],
@@ -343,7 +353,7 @@ class Game:
         Atspi = self.Atspi
         for (r, c), spot in sorted(self.spots.items()):
             what = f"spot {r},{c}"
-            check(spot.get_name() == f"Row {r}, column {c}: empty",
+            check(spot.get_name() == spot_name(r, c),
                   f"{what} reads {spot.get_name()!r} on a new board")
             check(spot.get_role() == Atspi.Role.PUSH_BUTTON,
                   f"{what} has the role {spot.get_role_name()!r}, not push button")
@@ -407,14 +417,14 @@ class Game:
 
     def place(self, r, c, roll):
         press(self.spots[(r, c)], f"spot {r},{c}")
-        want = f"Row {r}, column {c}: {roll}"
+        want = spot_name(r, c, roll)
         self.wait_for(f"spot {r},{c} to read {want!r}", lambda: self.spots[(r, c)].get_name() == want)
 
     def play_first_turn(self):
         die1, die2, roll = self.roll()
         log(f"rolled {die1} and {die2}: = {roll}")
         self.place(1, 1, roll)
-        empty = [key for key, spot in self.spots.items() if spot.get_name().endswith(": empty")]
+        empty = [key for key, spot in self.spots.items() if spot.get_name().startswith("empty,")]
         check(len(empty) == 24, f"{len(empty)} spots read empty after one placement, not 24")
         check(self.spots_left() == 24, f"the total says {self.spots_left()} spots are empty, not 24")
         check(self.status() == "Roll The Dice",
@@ -448,22 +458,46 @@ class Game:
             popup, took = self.menu_entry(menu, name)
             window = self.wait_for(f"the window of {name!r}",
                                    lambda: self.window(title, (Role.DIALOG, Role.ALERT)))
+            if window.get_role() == Role.DIALOG:
+                self.check_spoken_whole(window)
             press(the_one(self.tree.find(name=button, role=Role.PUSH_BUTTON, root=window),
                           f"{button} button"), f"the {button} button")
             self.wait_for(f"the window of {name!r} to close",
                           lambda: not self.window(title, (Role.DIALOG, Role.ALERT)))
             log(f"menu entry {name!r} answered in {took * 1000:.0f} ms; its window opened and closed")
 
+    def check_spoken_whole(self, window):
+        """A reader says a window's labels as it opens only when they are three words or
+        more, and then not its description: the window's texts are in its description, in
+        order, and none of them is a plain label."""
+        Role = self.Atspi.Role
+        title = window.get_name()
+        texts = [n for n in self.tree.nodes(window) if n.get_role() in (Role.LABEL, Role.STATIC, Role.HEADING,
+                                                                        Role.PARAGRAPH) and self.showing(n)]
+        check(texts, f"{title!r} shows no texts")
+        plain = [n.get_name() for n in texts if n.get_role() in (Role.LABEL, Role.STATIC)]
+        check(not plain, f"{title!r} has plain labels that a reader leaves out as it opens: {plain}")
+        description = window.get_description() or ""
+        at = 0
+        for node in sorted(texts, key=lambda n: (extents(self.Atspi, n).y, extents(self.Atspi, n).x)):
+            for line in (node.get_name() or "").split("\n"):
+                line = " ".join(line.split())
+                found = description.find(line, at)
+                check(line and found >= 0, f"{title!r} opens without saying {line!r}: {description!r}")
+                at = found + len(line)
+        log(f"{title!r} says as it opens: {description!r}")
+
     def high_scores_from_menu(self):
         Role = self.Atspi.Role
         popup, took = self.menu_entry("Game", "High Scores")
         window = self.wait_for("the High Scores window",
                                lambda: self.window("High Scores", (Role.DIALOG,)))
+        self.check_spoken_whole(window)
         lines = self.high_score_lines(window)
-        expected = f"{SEEDED_SCORE}  {SEEDED_STAMP}"
+        expected = f"Rank 1: {SEEDED_SCORE}  {SEEDED_STAMP}"
         check(lines[0] == expected, f"the Rank 1 line reads {lines[0]!r}, not {expected!r}")
         for n, line in enumerate(lines[1:], start=2):
-            check(line.startswith("0"), f"the unused Rank {n} line reads {line!r}")
+            check(line == f"Rank {n}: 0", f"the unused Rank {n} line reads {line!r}")
         log(f"High Scores from the menu (answered in {took * 1000:.0f} ms), Rank 1: {lines[0]!r}")
         self.close_high_scores(window)
         check(not self.showing(popup), 'the "Game" menu is still open after the High Scores window closed')
@@ -494,7 +528,7 @@ class Game:
         self.events.clear()
         key("space")
         die1, die2, roll = self.read_roll()
-        spot = self.wait_focus(r"Row 1, column 2: empty")
+        spot = self.wait_focus(spot_name(1, 2))
         # The roll was said once; the spots do not repeat it each time the focus passes.
         others = {self.spots[(r, c)].get_description() for r in range(1, 6) for c in range(1, 6)}
         check(others == {""}, f"while the roll waits the spots' descriptions read {others}")
@@ -512,16 +546,15 @@ class Game:
               f"the roll was announced as {self.announcer.get_name()!r}, not {want!r}")
         check(self.events.any("object:property-change:accessible-name", pattern=self.ROLL_PROMPT),
               "no name-changed event for the status text")
-        for arrow, where in (("Up", "Row 1, column 2"), ("Right", "Row 1, column 3"),
-                             ("Down", "Row 2, column 3"), ("Left", "Row 2, column 2"),
-                             ("Up", "Row 1, column 2")):
+        for arrow, where in (("Up", (1, 2)), ("Right", (1, 3)), ("Down", (2, 3)), ("Left", (2, 2)),
+                             ("Up", (1, 2))):
             key(arrow)
-            if arrow == "Up" and where == "Row 1, column 2" and self.focused()[0].get_name().startswith(where):
+            if arrow == "Up" and where == (1, 2) and self.focused()[0].get_name() == spot_name(*where):
                 time.sleep(0.3)  # an edge: the focus must stay
-            self.wait_focus(rf"{where}: empty")
+            self.wait_focus(spot_name(*where))
         self.events.clear()
         key("space")
-        want = f"Row 1, column 2: {roll}"
+        want = spot_name(1, 2, roll)
         self.wait_for(f"spot 1,2 to read {want!r}", lambda: self.spots[(1, 2)].get_name() == want)
         self.wait_for("a name-changed event for the placed spot",
                       lambda: self.events.any("object:property-change:accessible-name", pattern=want))
@@ -572,7 +605,7 @@ class Game:
         check(names == ["No", "Yes"], f"the question offers the buttons {names}, not Yes and No")
         press(next(b for b in buttons if b.get_name() == "No"), "the question's No button")
         self.wait_for("the question to close", lambda: not self.window("Quintaro", (Role.ALERT, Role.DIALOG)))
-        check(self.spots[(r, c)].get_name() == f"Row {r}, column {c}: {value}",
+        check(self.spots[(r, c)].get_name() == spot_name(r, c, value),
               "answering No to New Game changed the board")
         log("New Game asked, answered No")
 
@@ -617,7 +650,7 @@ class Game:
         lines = self.high_score_lines(window)
         rank = 1 if total > int(SEEDED_SCORE) else 2
         line = lines[rank - 1]
-        check(line.startswith(f"{total}  ") and len(line) > len(f"{total}  "),
+        check(line.startswith(f"Rank {rank}: {total}  ") and len(line) > len(f"Rank {rank}: {total}  "),
               f"the Rank {rank} line reads {line!r}, not the new {total} with its stamp")
         log(f"High Scores at the end, Rank {rank}: {line!r}")
         self.close_high_scores(window)

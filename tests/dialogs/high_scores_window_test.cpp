@@ -57,7 +57,7 @@ void HighScoresWindowTest::bestFirst() {
     QLabel* label = Line(*dialog, i);
     QVERIFY(label);
     QCOMPARE(label->text(), expected[i]);
-    QCOMPARE(label->accessibleName(), expected[i]);
+    QCOMPARE(label->accessibleName(), QStringLiteral("Rank %1: ").arg(i + 1) + expected[i]);
     QCOMPARE(label->accessibleDescription(), QStringLiteral("Rank %1").arg(i + 1));
   }
   QVERIFY(Line(*dialog, 0)->y() < Line(*dialog, 4)->y());
@@ -97,7 +97,8 @@ void HighScoresWindowTest::line() {
   QLabel* label = Line(*dialog, 2);
   QCOMPARE(label->text(), shown);
   QCOMPARE(label->textFormat(), Qt::PlainText);
-  QCOMPARE(label->accessibleName(), shown);
+  // A reader hears the rank first, also on a line that holds only its 0.
+  QCOMPARE(label->accessibleName(), QStringLiteral("Rank 3: ") + shown.trimmed());
   QCOMPARE(label->accessibleDescription(), QStringLiteral("Rank 3"));
 }
 
@@ -150,7 +151,7 @@ void HighScoresWindowTest::longStamp() {
   QVERIFY(label->text().endsWith(QChar(0x2026)));
   QVERIFY(!label->text().contains(u'\n'));
   QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
-  QCOMPARE(label->accessibleName(), label->text());
+  QCOMPARE(label->accessibleName(), QStringLiteral("Rank 1: ") + label->text());
   QCOMPARE(Line(*dialog, 1)->text(), QStringLiteral("0  "));
 }
 

@@ -3,6 +3,7 @@
 // the fixed texts of How To Play and About.
 #include <quintaro/version.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -87,6 +88,8 @@ class WindowsTest : public QObject {
   void texts_data();
   void texts();
   void etchedRule();
+  void spokenWhole_data();
+  void spokenWhole();
   void cleanup() { QVERIFY(NoModalLeftOver()); }
 };
 
@@ -315,6 +318,40 @@ void WindowsTest::etchedRule() {
   QCOMPARE(image.pixelColor(6, 121), green);
   QCOMPARE(image.pixelColor(311, 121), white);
   QCOMPARE(image.pixelColor(312, 120), green);
+}
+
+void WindowsTest::spokenWhole_data() {
+  QTest::addColumn<int>("window");
+  QTest::addColumn<QString>("opening");
+  QTest::newRow("High Scores, empty table")
+      << int(kHighScores) << "Rank 1: 0. Rank 2: 0. Rank 3: 0. Rank 4: 0. Rank 5: 0.";
+  QTest::newRow("How To Play") << int(kHowToPlay)
+                               << "Game Play. Quintaro is played on a five by five grid.";
+  QTest::newRow("About") << int(kAbout) << "Quintaro. Version " + QString::fromUtf8(build::kShortVersion) + ".";
+}
+
+// A reader says a window's plain labels as it opens only when they are three words or more,
+// and then not its description: every text of the window is in its description, in order
+// from the top, and none is a plain label.
+void WindowsTest::spokenWhole() {
+  QFETCH(int, window);
+  QFETCH(QString, opening);
+  GameWindow game;
+  QString description;
+  AnswerNextModal([&](QWidget* dialog) {
+    description = QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description);
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      QAccessibleInterface* text = QAccessible::queryAccessibleInterface(label);
+      const bool title = label->objectName() == QLatin1String(window == kAbout ? "lblTitle" : "Label1") &&
+                         window != kHighScores;
+      QVERIFY2(text->role() == (title ? QAccessible::Heading : QAccessible::Paragraph),
+               qPrintable(label->objectName()));
+      for (const QString& line : text->text(QAccessible::Name).split(u'\n'))
+        QVERIFY2(description.contains(line.simplified()), qPrintable(line));
+    }
+  });
+  Show(window, &game.widget);
+  QVERIFY2(description.startsWith(opening), qPrintable(description));
 }
 
 }  // namespace quintaro::testing

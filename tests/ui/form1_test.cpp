@@ -185,7 +185,7 @@ class Form1Test : public QObject {
         const PictureControl* spot = c().spots[r - 1][col - 1];
         QCOMPARE(spot->objectName(), QStringLiteral("img%1_%2").arg(r).arg(col));
         QVERIFY(spot->picture() == pictures::ImageList2(1));
-        QCOMPARE(spot->accessibleName(), QStringLiteral("Row %1, column %2: empty").arg(r).arg(col));
+        QCOMPARE(spot->accessibleName(), QStringLiteral("empty, %1 %2").arg(r).arg(col));
       }
     QCOMPARE(m_game.window->windowTitle(), QStringLiteral("Quintaro"));
   }
@@ -226,7 +226,7 @@ class Form1Test : public QObject {
     Roll(6, 6);
     Click(c().spots[1][3]);
     QVERIFY(c().spots[1][3]->picture() == pictures::ImageList2(12));
-    QCOMPARE(c().spots[1][3]->accessibleName(), QStringLiteral("Row 2, column 4: 12"));
+    QCOMPARE(c().spots[1][3]->accessibleName(), QStringLiteral("12, 2 4"));
     QCOMPARE(m_game.window->controller().state().board.At(2, 4), 12);
     CheckPhase(true, true, false, false, QString(), QStringLiteral("Roll The Dice"));
   }
@@ -667,7 +667,7 @@ class Form1Test : public QObject {
     QVERIFY(m_game.AfterEvent(&GameController::RollPlaced, [&] {
       spot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }));
-    QCOMPARE(spot->text(QAccessible::Name), QStringLiteral("Row 3, column 2: 8"));
+    QCOMPARE(spot->text(QAccessible::Name), QStringLiteral("8, 3 2"));
   }
 
   // Every spot is drawn in front of every marker and line, the dice in front of the roll

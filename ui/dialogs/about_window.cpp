@@ -58,7 +58,8 @@ QDialog* CreateAboutWindow(QWidget* parent) {
   image->setGeometry(style::TwipRect(120, 120, 1080, 1140));
 
   const QFont body = style::DesignFont(8.25);
-  AddLabel(window, {"lblTitle", {1320, 120, 3885, 480}, style::kWhite, style::DesignFont(13.5)},
+  AddLabel(window,
+           {"lblTitle", {1320, 120, 3885, 480}, style::kWhite, style::DesignFont(13.5), true, true},
            QStringLiteral("Quintaro"));
   AddLabel(window, {"lblVersion", {1320, 480, 3885, 225}, style::kWhite, body},
            QStringLiteral("Version ") + QString::fromUtf8(build::kShortVersion));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "design_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +13,9 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <algorithm>
 
+#include "screen_pixels.h"
 #include "ui/style.h"
 
 namespace quintaro::dialogs {
@@ -82,6 +86,35 @@ class InputDevice : public QObject {
 
 QPointer<InputDevice> g_inputDevice;
 
+// Set on a label that is its window's title line.
+constexpr char kHeading[] = "quintaroHeading";
+
+// A design window's text as a reader finds it in review: a heading or a paragraph. Not a
+// plain label: a reader says a window's labels as it opens only when they are three words
+// or more, which would leave out "Game Play", "Quintaro" and "Version 1.0"; the window's
+// description says them all instead (DescribeForReaders).
+class WindowTextAccessible : public QAccessibleWidget {
+ public:
+  explicit WindowTextAccessible(QLabel* label)
+      : QAccessibleWidget(label, label->property(kHeading).toBool() ? QAccessible::Heading
+                                                                     : QAccessible::Paragraph) {}
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+    const QString name = widget()->accessibleName();
+    return name.isEmpty() ? static_cast<QLabel*>(widget())->text() : name;
+  }
+  QRect rect() const override { return ScreenPixels(widget()); }
+};
+
+QAccessibleInterface* WindowTextFactory(const QString& className, QObject* object) {
+  if (!object || !object->isWidgetType()) return nullptr;
+  if (className == QLatin1String("quintaro::dialogs::DesignDialog"))
+    return new ContainerAccessible(static_cast<QWidget*>(object), QAccessible::Dialog);
+  if (className == QLatin1String("QLabel") && qobject_cast<DesignDialog*>(object->parent()))
+    return new WindowTextAccessible(static_cast<QLabel*>(object));
+  return nullptr;
+}
+
 }  // namespace
 
 void WatchInputDevice() {
@@ -101,6 +134,8 @@ DesignDialog::DesignDialog(QWidget* parent, const QString& name, const QString& 
                            QSizeF clientTwips)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  static const bool textsInstalled = (QAccessible::installFactory(WindowTextFactory), true);
+  Q_UNUSED(textsInstalled);
   setObjectName(name);
   setWindowTitle(caption);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -139,7 +174,30 @@ void DesignDialog::CentreOnScreen() {
 
 void DesignDialog::showEvent(QShowEvent* event) {
   UseFocusFrame(this);
+  DescribeForReaders();
   QDialog::showEvent(event);
+}
+
+// Every text of the window, top to bottom and left to right, one sentence each: a reader
+// says a window's description with its title as it opens. The buttons are said as the
+// focus reaches them.
+void DesignDialog::DescribeForReaders() {
+  QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  std::stable_sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  QStringList sentences;
+  for (const QLabel* label : labels) {
+    if (label->isHidden()) continue;
+    const QString text = label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+    for (const QString& line : text.split(u'\n')) {
+      QString sentence = line.simplified();
+      if (sentence.isEmpty()) continue;
+      if (!QStringLiteral(".:!?").contains(sentence.back())) sentence += u'.';
+      sentences << sentence;
+    }
+  }
+  setAccessibleDescription(sentences.join(u' '));
 }
 
 void DesignDialog::keyPressEvent(QKeyEvent* event) {
@@ -168,6 +226,8 @@ void DesignDialog::keyPressEvent(QKeyEvent* event) {
 
 QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text) {
   auto* label = new QLabel(parent);
+  // Before anything a reader is told of, which makes the label's accessible object.
+  if (design.heading) label->setProperty(kHeading, true);
   label->setObjectName(QString::fromLatin1(design.name));
   label->setGeometry(style::TwipRect(design.twips.left(), design.twips.top(), design.twips.width(),
                                      design.twips.height()));

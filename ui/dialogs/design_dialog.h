@@ -34,6 +34,7 @@ class DesignDialog : public QDialog {
 
  private:
   void CentreOnScreen();
+  void DescribeForReaders();
 
   QPointer<QPushButton> m_cancelButton;
 };
@@ -44,9 +45,12 @@ struct LabelDesign {
   QColor colour;
   QFont font;
   bool wordWrap = true;
+  // The window's title line, for a reader: a heading rather than a paragraph.
+  bool heading = false;
 };
 
-// A transparent, top-left aligned plain-text label at its design place.
+// A transparent, top-left aligned plain-text label at its design place. A reader hears its
+// text, with every other text of its window, as the window opens.
 QLabel* AddLabel(QWidget* parent, const LabelDesign& design, const QString& text);
 
 // A push button that is neither default nor auto-default: only the design decides which

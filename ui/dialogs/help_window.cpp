@@ -22,7 +22,7 @@ QDialog* CreateHowToPlayWindow(QWidget* parent) {
     LabelDesign design;
     const char* text;
   } labels[] = {
-      {{"Label1", {120, 120, 2175, 375}, style::kLightGrey, heading}, "Game Play"},
+      {{"Label1", {120, 120, 2175, 375}, style::kLightGrey, heading, true, true}, "Game Play"},
       {{"Label2", {120, 480, 6015, 615}, style::kWhite, body},
        "Quintaro is played on a five by five grid. On each turn, you roll the dice by clicking "
        "on \"Roll\", then place the roll in any available spot on the grid by clicking that "

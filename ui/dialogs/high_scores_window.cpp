@@ -89,7 +89,8 @@ QDialog* CreateHighScoresWindow(QWidget* parent, const HighScoreTable& table) {
     QLabel* label = AddLabel(window, design, QString());
     const QString shown = ShownLine(table.Rank(i + 1), *label);
     label->setText(shown);
-    label->setAccessibleName(shown);
+    // A reader hears the rank with the line, also where the line holds only its 0.
+    label->setAccessibleName(QStringLiteral("Rank %1: ").arg(i + 1) + shown.trimmed());
     label->setAccessibleDescription(QStringLiteral("Rank %1").arg(i + 1));
   }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "screen_reader.h"
+#include "ui/dialogs/screen_pixels.h"
 #include "ui/style.h"
 
 namespace quintaro {
@@ -127,6 +128,8 @@ class PictureControlAccessible : public QAccessibleWidget {
   }
 
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  QRect rect() const override { return dialogs::ScreenPixels(widget()); }
 
  private:
   PictureControl* control() const { return static_cast<PictureControl*>(widget()); }

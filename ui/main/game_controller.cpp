@@ -23,9 +23,10 @@ const QString kRollTheDice = QStringLiteral("Roll The Dice");
 const QString kSelectLocation = QStringLiteral("Select A Location for the Roll on the Grid");
 const QString kGameOver = QStringLiteral("Game Over!");
 
+// What the spot holds first, then its row and column: a reader says it at every arrow.
 QString SpotName(int row, int column, std::int16_t value) {
-  const QString where = QStringLiteral("Row %1, column %2: ").arg(row).arg(column);
-  return where + (value == 0 ? QStringLiteral("empty") : QString::number(value));
+  return (value == 0 ? QStringLiteral("empty") : QString::number(value)) +
+         QStringLiteral(", %1 %2").arg(row).arg(column);
 }
 
 void ShowLine(QLabel* label, PictureControl* marker, LineControl* line, const LineScore& score) {

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <utility>
@@ -19,6 +20,7 @@
 
 #include "controls.h"
 #include "game_controller.h"
+#include "ui/dialogs/screen_pixels.h"
 
 namespace quintaro::bus {
 
@@ -210,12 +212,14 @@ class AnnouncerAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     return t == QAccessible::Name ? static_cast<Announcer*>(widget())->message() : QString();
   }
+  QRect rect() const override { return dialogs::ScreenPixels(widget()); }
 };
 
-// The total and the line points, read with what they are: the name the feed gives them
-// ("Total 70, 12 spots empty", "Row 1: 3 3 5 8 9, 5 points"), else the caption and the
-// number; a hidden line label says nothing, whatever caption it keeps. Their descriptions
-// ("Total", "Row 1 points") are the design's.
+// The game window's labels. The total and the line points read with what they are: the
+// name the feed gives them ("Total 70, 12 spots empty", "Row 1: 3 3 5 8 9, 5 points"), else
+// the caption and the number; a hidden line label says nothing, whatever caption it keeps.
+// Their descriptions ("Total", "Row 1 points") are the design's. The roll label and the
+// status text read as they show.
 class ScoreLabelAccessible : public QAccessibleWidget {
  public:
   ScoreLabelAccessible(QLabel* label, QString caption)
@@ -224,8 +228,10 @@ class ScoreLabelAccessible : public QAccessibleWidget {
     if (t != QAccessible::Name) return QAccessibleWidget::text(t);
     if (!widget()->isVisible()) return QString();
     if (!widget()->accessibleName().isEmpty()) return widget()->accessibleName();
-    return m_caption + QLatin1Char(' ') + static_cast<QLabel*>(widget())->text();
+    const QString shown = static_cast<QLabel*>(widget())->text();
+    return m_caption.isEmpty() ? shown : m_caption + QLatin1Char(' ') + shown;
   }
+  QRect rect() const override { return dialogs::ScreenPixels(widget()); }
 
  private:
   QString m_caption;
@@ -245,6 +251,10 @@ class ClientAccessible : public QAccessibleWidget {
   int indexOfChild(const QAccessibleInterface* child) const override {
     if (!child) return -1;
     return static_cast<int>(Children().indexOf(qobject_cast<QWidget*>(child->object())));
+  }
+  QRect rect() const override { return dialogs::ScreenPixels(widget()); }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    return dialogs::ChildAtScreenPixels(this, {x, y});
   }
 
  private:
@@ -274,6 +284,8 @@ QAccessibleInterface* ScreenReaderAccessibilityFactory(const QString& className,
     const QString name = object->objectName();
     if (name == QLatin1String("lblTotal"))
       return new ScoreLabelAccessible(static_cast<QLabel*>(object), QStringLiteral("Total"));
+    if (name == QLatin1String("lblRolled") || name == QLatin1String("StatusBar1Panel1"))
+      return new ScoreLabelAccessible(static_cast<QLabel*>(object), QString());
     if (const auto m = line.match(name); m.hasMatch())
       return new ScoreLabelAccessible(
           static_cast<QLabel*>(object),
@@ -282,6 +294,12 @@ QAccessibleInterface* ScreenReaderAccessibilityFactory(const QString& className,
   }
   if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("client"))
     return new ClientAccessible(static_cast<QWidget*>(object));
+  // The game window itself: the toolkit's own object for a main window gives its place in
+  // the toolkit's pixels.
+  if (className == QLatin1String("quintaro::Form1"))
+    return new dialogs::ContainerAccessible(static_cast<QWidget*>(object), QAccessible::Window);
+  if (className == QLatin1String("QStatusBar") && qobject_cast<QMainWindow*>(object->parent()))
+    return new dialogs::ContainerAccessible(static_cast<QWidget*>(object), QAccessible::StatusBar);
   return nullptr;
 }
 
