@@ -49,10 +49,9 @@ IniScoreStore::~IniScoreStore() {
                  qPrintable(m_why));
 }
 
-QString IniScoreStore::LockFileName() const { return FindPlace(m_fileName, false).LockFile(); }
-
 void IniScoreStore::KeepInMemory(const QString& why) {
-  Apply(m_text, std::exchange(m_waiting, {}));
+  m_readable = m_readable || !m_waiting.empty();
+  if (!m_waiting.empty()) Apply(m_text, std::exchange(m_waiting, {}));
   m_memory = true;
   m_retry.stop();
   std::fprintf(stderr, "quintaro: high scores are kept for this session only: %s\n", qPrintable(why));
@@ -71,9 +70,9 @@ bool IniScoreStore::SaveNow() {
     KeepInMemory(place.why);
     return true;
   }
-  const TableLock lock(place);
-  if (!lock.Held()) {
-    Failed(lock.Why());
+  const TableLock lock(place.file);
+  if (!lock.why.isEmpty()) {
+    Failed(lock.why);
     return false;
   }
   const TableRead read = ReadTable(place.file);
@@ -89,7 +88,7 @@ bool IniScoreStore::SaveNow() {
     KeepInMemory(place.file + QStringLiteral(" would grow past 1 MiB"));
     return true;
   }
-  if (const QString why = WriteTable(place.file, bytes, read.id); !why.isEmpty()) {
+  if (const QString why = WriteTable(place.file, bytes, read); !why.isEmpty()) {
     Failed(why);
     return false;
   }

@@ -8,52 +8,38 @@ namespace quintaro::store {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+const QString kGroup = QStringLiteral("HighScores");
 
-// The engine's own rules for the ten keys, read from and written to the text.
-class TextStore final : public SettingsStore {
- public:
-  explicit TextStore(IniText& text) : m_text(text) {}
-  std::optional<std::string> ReadValue(std::string_view, std::string_view section,
-                                       std::string_view key, std::string_view fallback) override {
-    const auto value = m_text.Value(Q(section), Q(key));
-    return value ? value->toStdString() : std::string(fallback);
-  }
-  bool WriteValue(std::string_view, std::string_view section, std::string_view key,
-                  std::string_view value) override {
-    m_text.SetValue(Q(section), Q(key), Q(value));
-    return true;
-  }
+QString Key(const char* name, int rank) { return QLatin1StringView(name) + QString::number(rank); }
 
- private:
-  IniText& m_text;
-};
+bool Empty(const HighScoreEntry& entry) { return entry == HighScoreEntry{}; }
 
 }  // namespace
 
 ScoreChange ChangeOf(const HighScoreTable& before, const HighScoreTable& after, bool readFirst) {
-  // The entries the update added, in rank order: those of `after` that `before` lacks.
   std::vector<HighScoreEntry> left(before.entries.begin(), before.entries.end());
-  ScoreChange change;
+  ScoreChange offer;
   HighScoreTable offered = before;
   std::size_t added = 0;
-  for (const HighScoreEntry& entry : after.entries) {
-    const auto same = std::find(left.begin(), left.end(), entry);
-    if (same != left.end()) {
+  for (const HighScoreEntry& entry : after.entries) {  // those of `after` that `before` lacks
+    if (const auto same = std::find(left.begin(), left.end(), entry); same != left.end()) {
       left.erase(same);
-    } else if (!(entry == HighScoreEntry{})) {
-      change.table.entries[added++] = entry;
+    } else if (!Empty(entry)) {
+      offer.table.entries[added++] = entry;
       OfferScore(offered, entry);
     }
   }
-  if (!readFirst || !(offered == after)) return {true, after};
-  return change;
+  return readFirst && offered == after ? offer : ScoreChange{true, after};
 }
 
 HighScoreTable TableOf(const IniText& text) {
-  TextStore store(const_cast<IniText&>(text));  // only read
   HighScoreTable table;
-  LoadHighScores(table, store);
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
+    HighScoreEntry& entry = table.entries[rank - 1];
+    if (const auto score = text.Value(kGroup, Key("Score", rank)))
+      entry.score = ParseStoredScore(score->toStdString()).value_or(0);
+    entry.stamp = text.Value(kGroup, Key("User", rank)).value_or(QString()).toStdString();
+  }
   return table;
 }
 
@@ -61,25 +47,23 @@ void Apply(IniText& text, const std::vector<ScoreChange>& changes) {
   HighScoreTable table = TableOf(text);
   for (const ScoreChange& change : changes) {
     if (change.sets) table = change.table;
-    for (const HighScoreEntry& entry : change.sets ? HighScoreTable{}.entries : change.table.entries)
-      if (!(entry == HighScoreEntry{})) OfferScore(table, entry);
+    for (const HighScoreEntry& entry : change.table.entries)
+      if (!change.sets && !Empty(entry)) OfferScore(table, entry);
   }
-  TextStore store(text);
-  SaveHighScores(table, store);
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+    text.SetValue(kGroup, Key("Score", rank), QString::number(table.Rank(rank).score));
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+    text.SetValue(kGroup, Key("User", rank), QString::fromStdString(table.Rank(rank).stamp));
   text.RemoveGroup(QStringLiteral("ScoreRecords"));
 }
 
 QString Describe(const std::vector<ScoreChange>& changes) {
   QStringList items;
   for (const ScoreChange& change : changes) {
-    if (change.sets && change.table == HighScoreTable{}) {
-      items << QStringLiteral("a Reset");
-      continue;
-    }
-    if (change.sets) items << QStringLiteral("a table set whole");
+    if (change.sets) items << (change.table == HighScoreTable{} ? QStringLiteral("a Reset") : QStringLiteral("a table set whole"));
     for (const HighScoreEntry& entry : change.table.entries)
-      if (!change.sets && !(entry == HighScoreEntry{}))
-        items << QStringLiteral("the score %1 of %2").arg(entry.score).arg(Q(entry.stamp));
+      if (!change.sets && !Empty(entry))
+        items << QStringLiteral("the score %1 of %2").arg(entry.score).arg(QString::fromStdString(entry.stamp));
   }
   return items.join(QStringLiteral(", "));
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The table's file on disk: where it is, whether it can be kept there, how it is read (one
-// bounded read of a regular file), locked (a lock file beside it) and replaced whole.
+// The table's file: where it is and whether it can be kept there, one bounded read of it, its
+// lock file, and its replacement whole.
 #pragma once
 
 #include <QByteArray>
@@ -9,58 +9,43 @@
 
 namespace quintaro::store {
 
-// The table is a few hundred bytes; a stamp of a thousand times that is still read.
-inline constexpr qint64 kMaxFileBytes = 1 << 20;
+inline constexpr qint64 kMaxFileBytes = 1 << 20;  // a table is a few hundred bytes
 
 // $XDG_CONFIG_HOME/QTR.ini, or ~/.config/QTR.ini; empty when nothing gives a place.
 QString UserFileName();
 
-// What tells that the table was replaced or changed since it was read.
-struct FileId {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  bool operator==(const FileId& o) const;
-};
-
-// Where the table is kept: the file at the end of any links from the name given, and why it
-// cannot be kept there (empty when it can). With `make`, a missing folder of the player's own
-// (not one a link leads to) is made.
+// The file at the end of any links from `fileName`, and why the table cannot be kept there
+// (empty when it can). With `make`, a missing folder of the player's own is made.
 struct TablePlace {
-  QString file;
-  QString why;
-  QString LockFile() const { return file + QStringLiteral(".lock"); }
+  QString file, why;
 };
 TablePlace FindPlace(const QString& fileName, bool make);
 
+// A regular file of at most kMaxFileBytes; a missing one reads as empty. `id` tells whether
+// it was replaced or changed since.
 struct TableRead {
-  bool ok = false;  // a missing file reads as empty text
+  bool ok = false;
   QByteArray bytes;
-  FileId id;
-  QString why;  // when not ok
+  struct stat id {};
+  QString why;
 };
 TableRead ReadTable(const QString& file);
 
-// The lock file flock()ed without waiting; released when the object goes.
+// `file`.lock, flock()ed without waiting for as long as the object lives.
 class TableLock {
  public:
-  explicit TableLock(const TablePlace& place);
+  explicit TableLock(const QString& file);
   ~TableLock();
   TableLock(const TableLock&) = delete;
   TableLock& operator=(const TableLock&) = delete;
-  bool Held() const { return m_fd >= 0; }
-  const QString& Why() const { return m_why; }  // when not held
+  QString why;  // empty when held
 
  private:
   int m_fd = -1;
-  QString m_why;
 };
 
-// Replaces the table with `bytes` when every byte is on the disk and the file is still the
-// one `seen` when it was read; otherwise the old table stays as it was. Empty when done,
-// else why not.
-QString WriteTable(const QString& file, const QByteArray& bytes, const FileId& seen);
+// Replaces the table when every byte is on the disk and it is still the file `read` read;
+// otherwise it stays as it was. Empty when done, else why not.
+QString WriteTable(const QString& file, const QByteArray& bytes, const TableRead& read);
 
 }  // namespace quintaro::store

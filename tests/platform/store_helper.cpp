@@ -82,8 +82,7 @@ int Record(const QString& file, unsigned seed, int index, int processes, int cou
 
 // A copy of the game frozen while it holds the lock.
 int HoldLock(const QString& file) {
-  const IniScoreStore store(file);
-  const int fd = ::open(QFile::encodeName(store.LockFileName()).constData(), O_RDONLY | O_CREAT, 0644);
+  const int fd = ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_RDONLY | O_CREAT, 0644);
   if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return Fail("cannot take the lock");
   Report("locked");
   for (;;) ::pause();
