@@ -29,12 +29,6 @@ IniScoreStore::IniScoreStore(const QString& fileName) : m_fileName(fileName), m_
   QObject::connect(&m_retry, &QTimer::timeout, [this] {
     if (m_depth == 0) SaveNow();
   });
-  const TablePlace place = FindPlace(m_fileName, false);
-  if (place.why.isEmpty()) return;
-  const TableRead read = ReadTable(place.file);
-  if (read.ok && !read.bytes.isEmpty()) m_text = IniText::Parse(read.bytes);
-  m_readable = read.ok;
-  KeepInMemory(place.why);
 }
 
 IniScoreStore::~IniScoreStore() {
@@ -70,12 +64,9 @@ bool IniScoreStore::SaveNow() {
     KeepInMemory(place.why);
     return true;
   }
-  const TableLock lock(place.file);
-  if (!lock.why.isEmpty()) {
-    Failed(lock.why);
-    return false;
-  }
-  const TableRead read = ReadTable(place.file);
+  QString why;
+  const FileLock lock = LockTable(place.file, &why);
+  const TableRead read = lock.fd >= 0 ? ReadTable(place.file) : TableRead{false, {}, {}, why};
   if (!read.ok) {
     Failed(read.why);
     return false;
@@ -88,7 +79,7 @@ bool IniScoreStore::SaveNow() {
     KeepInMemory(place.file + QStringLiteral(" would grow past 1 MiB"));
     return true;
   }
-  if (const QString why = WriteTable(place.file, bytes, read); !why.isEmpty()) {
+  if (why = WriteTable(place.file, bytes, read); !why.isEmpty()) {
     Failed(why);
     return false;
   }

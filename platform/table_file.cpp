@@ -105,22 +105,24 @@ TableRead ReadTable(const QString& path) {
   return read;
 }
 
-TableLock::TableLock(const QString& file) {
-  const QString lock = file + QStringLiteral(".lock");
-  m_fd = ::open(Native(lock).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+FileLock LockTable(const QString& file, QString* why) {
+  const QString name = file + QStringLiteral(".lock");
+  FileLock lock(::open(Native(name).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
   struct stat info {};
-  if (m_fd < 0)
-    why = lock + QStringLiteral(" cannot be opened: ") + Error();
-  else if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
-    why = lock + QStringLiteral(" is not a regular file");
-  else if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
-    why = errno == EWOULDBLOCK ? QStringLiteral("another copy of the game holds ") + lock
-                               : lock + QStringLiteral(" cannot be locked: ") + Error();
-  if (!why.isEmpty() && m_fd >= 0) ::close(std::exchange(m_fd, -1));
+  if (lock.fd < 0)
+    *why = name + QStringLiteral(" cannot be opened: ") + Error();
+  else if (::fstat(lock.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    *why = name + QStringLiteral(" is not a regular file");
+  else if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
+    *why = errno == EWOULDBLOCK ? QStringLiteral("another copy of the game holds ") + name
+                                : name + QStringLiteral(" cannot be locked: ") + Error();
+  else
+    return lock;
+  return FileLock();  // `lock` goes, and closes what was opened
 }
 
-TableLock::~TableLock() {
-  if (m_fd >= 0) ::close(m_fd);  // the lock goes with its descriptor
+FileLock::~FileLock() {
+  if (fd >= 0) ::close(fd);  // the lock goes with its descriptor
 }
 
 QString WriteTable(const QString& path, const QByteArray& bytes, const TableRead& read) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/stat.h>
+#include <utility>
 
 namespace quintaro::store {
 
@@ -31,18 +32,15 @@ struct TableRead {
 };
 TableRead ReadTable(const QString& file);
 
-// `file`.lock, flock()ed without waiting for as long as the object lives.
-class TableLock {
- public:
-  explicit TableLock(const QString& file);
-  ~TableLock();
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-  QString why;  // empty when held
-
- private:
-  int m_fd = -1;
+// `file`.lock flock()ed without waiting, held while the object lives; fd -1 and `why` set
+// when it cannot be taken now.
+struct FileLock {
+  explicit FileLock(int descriptor = -1) : fd(descriptor) {}
+  FileLock(FileLock&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  ~FileLock();
+  int fd;
 };
+FileLock LockTable(const QString& file, QString* why);
 
 // Replaces the table when every byte is on the disk and it is still the file `read` read;
 // otherwise it stays as it was. Empty when done, else why not.
