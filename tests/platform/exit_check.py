@@ -4,7 +4,7 @@
 Yes on a private Xvfb, the process is gone within half a second (a player would feel a game
 that stays a second after its window went). Each case is a table the player may have: none
 yet, one from the previous build with its bookkeeping and its files beside it, and one the
-game cannot write (kept in memory for the session).
+game cannot write (a session that saved nothing has nothing to say about it either).
 
 Usage: exit_check.py GAME_EXECUTABLE
 Exits 0 on success, 1 on a fault.
@@ -94,7 +94,7 @@ def work():
             took, told = exit_time(procs, game, env, scratch, name)
             log(f"{name}: ended {took:.3f} s after Exit was answered; said {told}")
             check(took < EXIT_BOUND, f"{name}: the game stayed {took:.2f} s after Exit")
-            check(len(told) == (1 if make is read_only else 0), f"{name}: it said {told}")
+            check(not told, f"{name}: it said {told}")
             after = sorted(os.listdir(config))
             check(after == before, f"{name}: the folder went from {before} to {after}")
 
