@@ -11,6 +11,7 @@ Exits 0 on success, 1 on a fault.
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -61,6 +62,10 @@ def exit_time(procs, game, env, scratch, name):
     window = wait_for("the game's window",
                       lambda: xdotool(env, "search", "--onlyvisible", "--name", "^Quintaro$"),
                       procs=procs)[0]
+    # A write past a file size limit must fail, not end the game: it ignores SIGXFSZ.
+    with open(f"/proc/{proc.pid}/status") as status:
+        ignored = int(next(line for line in status if line.startswith("SigIgn:")).split()[1], 16)
+    check(ignored >> (signal.SIGXFSZ - 1) & 1, f"{name}: the game does not ignore SIGXFSZ")
     time.sleep(0.5)
     xdotool(env, "windowfocus", "--sync", window)
     xdotool(env, "key", "ctrl+q")

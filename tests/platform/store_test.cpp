@@ -13,9 +13,12 @@
 #include <QTemporaryDir>
 #include <random>
 #include <string>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "child_process.h"
+#include "platform/table_file.h"
 #include "store_fixtures.h"
 
 namespace quintaro {
@@ -282,6 +285,32 @@ TEST_F(StoreTest, FrozenCopyHoldingTheLock) {
     for (int i = 0; i < 200 && LoadThrough(File()) == Held(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(testing::TableOfBytes(FileBytes(File())), AfterRecording(Held(), 55));
   }
+}
+
+// Where the user's table is: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config,
+// with the home folder from the password database when HOME is unset or relative.
+TEST(UsersFile, IsQtrIniInTheConfigurationFolder) {
+  const QByteArray home = ::getpwuid(::getuid())->pw_dir;
+  struct Case {
+    const char* config;  // nullptr: unset
+    const char* homeVariable;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"/a/config", "/h", QStringLiteral("/a/config/QTR.ini")},
+      {"relative/config", "/h", QStringLiteral("/h/.config/QTR.ini")},
+      {nullptr, "/h/", QStringLiteral("/h/.config/QTR.ini")},
+      {nullptr, "relative", QDir::cleanPath(QString::fromLocal8Bit(home) + QStringLiteral("/.config/QTR.ini"))},
+      {nullptr, nullptr, QDir::cleanPath(QString::fromLocal8Bit(home) + QStringLiteral("/.config/QTR.ini"))},
+  };
+  const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME"), savedHome = qgetenv("HOME");
+  for (const Case& c : cases) {
+    c.config ? qputenv("XDG_CONFIG_HOME", c.config) : qunsetenv("XDG_CONFIG_HOME");
+    c.homeVariable ? qputenv("HOME", c.homeVariable) : qunsetenv("HOME");
+    EXPECT_EQ(store::UserFileName(), c.expected) << (c.config ? c.config : "-") << " " << (c.homeVariable ? c.homeVariable : "-");
+  }
+  qputenv("XDG_CONFIG_HOME", savedConfig);
+  qputenv("HOME", savedHome);
 }
 
 }  // namespace
