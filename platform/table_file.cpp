@@ -133,7 +133,7 @@ QString WriteTable(const QString& path, const QByteArray& bytes, const TableRead
   struct stat now {};
   QString why;
   if (file.write(bytes) != bytes.size() || !file.flush())
-    why = path + QStringLiteral(" cannot be written whole: ") + file.errorString();
+    why = path + QStringLiteral(" cannot be written whole: ") + Error();
   else if ((read.id.st_ino != 0 && ::fchmod(file.handle(), read.id.st_mode & 07777) != 0) || ::fsync(file.handle()) != 0)
     why = path + QStringLiteral(" cannot be put on the disk: ") + Error();
   else if (::lstat(Native(path).constData(), &now) == 0 ? !Same(now, read.id) : read.id.st_ino != 0)
