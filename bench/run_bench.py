@@ -167,6 +167,9 @@ def micro_bench(runner, quick):
             raise BenchError(f"{name}: {b.get('error_message', 'failed')}")
         # Seconds per item, from the rate Google Benchmark counted.
         results[name] = 1e9 / b["items_per_second"]
+        for counter in ("p50_us", "p99_us"):
+            if counter in b:
+                results[f"{name}:{counter}"] = b[counter] * 1000
     return results
 
 
@@ -328,8 +331,11 @@ def build_table(records, settle, idle_seconds, window, micro, size, font_size):
     micro_row("ComputeMainWindowLayout alone", "BM_ComputeMainWindowLayout", 1000)
     # Far below anything a player could notice, 25 times a game: a figure, not a target.
     micro_row("ScoreBoard on random full boards", "BM_ScoreBoard_RandomFull", None, per=" a board")
-    micro_row("RecordRoundScore on the window's thread, the real store on disk (wall)", "BM_RecordRoundScore_QSettingsStore",
-              None, unit="us", per=" a call")
+    # The store keeps no thread of its own while a round's end costs the window under 2 ms.
+    micro_row("RecordRoundScore on the window's thread, the real store on disk, p50 (wall)",
+              "BM_RecordRoundScore_IniScoreStore:p50_us", None, unit="us", per=" a call")
+    micro_row("RecordRoundScore on the window's thread, the real store on disk, p99 (wall)",
+              "BM_RecordRoundScore_IniScoreStore:p99_us", 2_000_000, unit="us", per=" a call")
     font = f", {font_size / 1024:,.0f} KiB of it the script font" if font_size else ""
     t.add("size: stripped executable, pictures and font inside", "report",
           f"{size / 1024:,.0f} KiB{font}", "-", None)

@@ -57,7 +57,7 @@ std::optional<std::int16_t> ParseStoredScore(std::string_view text) {
 
 void LoadHighScores(HighScoreTable& table, SettingsStore& store) {
   // Another copy of the game may save between two of the ten reads.
-  const StoreRead read(store);
+  const StoreUpdate update(store);
   for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
     const auto text = Read(store, ScoreKey(rank));
     if (!text) continue;  // a failed read leaves the entry as it was

@@ -46,12 +46,15 @@ void LoadHighScores(HighScoreTable& table, SettingsStore& store);
 int OfferScore(HighScoreTable& table, HighScoreEntry entry);
 void SaveHighScores(const HighScoreTable& table, SettingsStore& store);
 
-// Offers a finished round's total. The decision is taken on the table as it stands in the
-// store at that moment, inside one update, so that a score saved meanwhile by another copy
-// of the game is never overwritten. Returns the rank it entered at, or 0.
+// Offers a finished round's total and saves the table, also when the total does not enter.
+// The decision is taken on the table as it stands in the store at that moment, in one update
+// that reads first, so that the store keeps it as a score offered, never as a table that
+// would overwrite another copy's save. Returns the rank it entered at, or 0.
 int RecordRoundScore(HighScoreTable& table, SettingsStore& store, const Clock& clock,
                      std::int16_t total);
 
+// Empties the table and writes the ten keys without reading them first: the store keeps it as
+// a Reset, which empties what the table holds when it lands.
 void ResetHighScores(HighScoreTable& table, SettingsStore& store);
 
 }  // namespace quintaro

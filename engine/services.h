@@ -50,17 +50,12 @@ class SettingsStore {
   virtual bool WriteValue(std::string_view application, std::string_view section,
                           std::string_view key, std::string_view value) = 0;
 
-  // Between BeginUpdate and EndUpdate the reads see the store as it stands now, every
-  // other copy of the program is held off, and EndUpdate puts all writes in place at
-  // once. A store used by one process alone may ignore both.
+  // Between BeginUpdate and EndUpdate the reads all see one state of the store, and the
+  // writes are kept as one change: scores offered to the table when it was read first, a
+  // table set outright (a Reset) when it was written without reading. A store used by one
+  // process alone may ignore both.
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}
-
-  // Between BeginRead and EndRead the reads all see the one state the store was in at
-  // BeginRead, never half of one save and half of the next; other copies are not held off.
-  // Within an update they change nothing. A store used by one process alone may ignore both.
-  virtual void BeginRead() {}
-  virtual void EndRead() {}
 };
 
 // Holds one update open for the lifetime of the object.
@@ -70,18 +65,6 @@ class StoreUpdate {
   ~StoreUpdate() { m_store.EndUpdate(); }
   StoreUpdate(const StoreUpdate&) = delete;
   StoreUpdate& operator=(const StoreUpdate&) = delete;
-
- private:
-  SettingsStore& m_store;
-};
-
-// Holds one consistent read open for the lifetime of the object.
-class StoreRead {
- public:
-  explicit StoreRead(SettingsStore& store) : m_store(store) { m_store.BeginRead(); }
-  ~StoreRead() { m_store.EndRead(); }
-  StoreRead(const StoreRead&) = delete;
-  StoreRead& operator=(const StoreRead&) = delete;
 
  private:
   SettingsStore& m_store;

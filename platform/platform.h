@@ -6,7 +6,7 @@
 #include <random>
 
 #include "engine/services.h"
-#include "platform/settings_store.h"
+#include "platform/ini_score_store.h"
 
 namespace quintaro {
 
@@ -39,7 +39,7 @@ class StdRandomSource final : public RandomSource {
 // scripted game: the user's settings file, the local clock and a generator seeded from the
 // system's entropy.
 struct PlatformServices {
-  QSettingsStore store;
+  IniScoreStore store;
   SystemClock clock;
   StdRandomSource random;
 

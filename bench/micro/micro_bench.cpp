@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -62,27 +65,39 @@ class FixedClock final : public Clock {
   LocalDateTime Now() const override { return {2024, 3, 7, 9, 5, 0}; }
 };
 
-// The end of a game with the real store on disk, as the window's thread sees it: decide from
-// the table held and, when the total enters, write its waiting record; the merge into the
-// table follows on the store's own thread. Totals cycle so that some enter and some do not.
-void BM_RecordRoundScore_QSettingsStore(benchmark::State& state) {
-  QTemporaryDir dir;
+// The end of a game with the real store on disk, as the window's thread pays for it: read the
+// table, take the lock, read it again, write the whole text through QSaveFile with fsync and
+// rename it into place. Totals cycle so that some enter and some do not. The folder is
+// QUINTARO_BENCH_DIR when set (to time the disk the player's table is on), else a temporary
+// one. Reported with the median and the 99th percentile of single calls.
+void BM_RecordRoundScore_IniScoreStore(benchmark::State& state) {
+  const QByteArray base = qgetenv("QUINTARO_BENCH_DIR");
+  QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-XXXXXX")
+                                   : QString::fromLocal8Bit(base) + QStringLiteral("/bench-XXXXXX"));
   if (!dir.isValid()) {
     state.SkipWithError("no temporary directory");
     return;
   }
-  QSettingsStore store(dir.filePath(QStringLiteral("QTR.ini")));
+  IniScoreStore store(dir.filePath(QStringLiteral("QTR.ini")));
   const FixedClock clock;
   HighScoreTable table;
   std::int16_t total = 0;
+  std::vector<double> calls;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(RecordRoundScore(table, store, clock, total));
+    calls.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     total = static_cast<std::int16_t>((total + 37) % 501);
   }
   state.SetItemsProcessed(state.iterations());
+  std::sort(calls.begin(), calls.end());
+  if (!calls.empty()) {
+    state.counters["p50_us"] = calls[calls.size() / 2];
+    state.counters["p99_us"] = calls[std::min(calls.size() - 1, calls.size() * 99 / 100)];
+  }
 }
-// Wall time: most of a call is writing the waiting record.
-BENCHMARK(BM_RecordRoundScore_QSettingsStore)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Wall time: most of a call is the fsync.
+BENCHMARK(BM_RecordRoundScore_IniScoreStore)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quintaro

@@ -107,17 +107,29 @@ TEST(Recording, DecidesOnTheStoredTableNotAnOldCopyOfIt) {
   EXPECT_EQ(Loaded(store), expected);
 }
 
-// The read, the decision and the write happen inside one update, so that the store can hold
-// other copies of the game off for the whole of it.
-TEST(Recording, ReadsAndWritesOnlyInsideOneUpdate) {
+// Another copy of the game saves whenever this one is not in the middle of an update: a
+// round's end and a Reset still leave the table they decided on, with the other copy's score
+// in it (the round read the table it decided on) or gone (the Reset), and each is one save.
+TEST(Recording, LandsWhateverAnotherCopySavesMeanwhile) {
   MemoryStore store;
   HighScoreTable table;
-  RecordRoundScore(table, store, FixedClock{}, 90);
+  std::int16_t theirs = 400;
+  store.otherCopySaves = [&](MemoryStore& s) {
+    HighScoreTable other = Loaded(s);  // (an update of its own: its save is whole)
+    OfferScore(other, {theirs++, "other copy"});
+    Store(s, other);
+  };
+  EXPECT_EQ(RecordRoundScore(table, store, FixedClock{}, 450), 1);
+  store.otherCopySaves = nullptr;
+  EXPECT_EQ(table, TableOf({{450, kNow}, {400, "other copy"}}));
+  EXPECT_EQ(Loaded(store), table);
+  EXPECT_EQ(store.updates, 1);
+
+  store.otherCopySaves = [&](MemoryStore& s) { Store(s, TableOf({{theirs++, "other copy"}})); };
   ResetHighScores(table, store);
+  store.otherCopySaves = nullptr;
+  EXPECT_EQ(Loaded(store), HighScoreTable{});
   EXPECT_EQ(store.updates, 2);
-  EXPECT_EQ(store.depth, 0);
-  EXPECT_FALSE(store.touchedOutsideUpdate);
-  EXPECT_EQ(store.reads.size(), 10u);  // the reset reads nothing
 }
 
 // Each read and write stands alone: a failed read keeps that entry as it was, a failed
@@ -171,14 +183,22 @@ TEST(Stamps, OnlyTheMinuteIsPadded) {
 
 // ---- Reading what is stored ------------------------------------------------------------
 
-// The ten reads of a load are one consistent read, so that a save by another copy of the
-// game between two of them cannot give a table that was never stored.
-TEST(Loading, ReadsTheTenKeysInOrderInOneConsistentRead) {
+// A load while another copy saves table after table gives one table that was saved, never
+// half of one save and half of the next; its ten reads go in the stored order.
+TEST(Loading, GivesOneWholeTableWhileAnotherCopySaves) {
   MemoryStore store;
-  Loaded(store);
-  EXPECT_FALSE(store.readOutsideScope);
-  EXPECT_EQ(store.readDepth, 0);
-  EXPECT_EQ(store.updates, 0);
+  int saves = 0;
+  store.otherCopySaves = [&](MemoryStore& s) {
+    ++saves;
+    for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+      s.Put(rank, std::to_string(100 * saves + rank), "save " + std::to_string(saves));
+  };
+  const HighScoreTable table = Loaded(store);
+  ASSERT_GE(saves, 1);
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
+    EXPECT_EQ(table.Rank(rank).stamp, table.Rank(1).stamp);
+    EXPECT_EQ(table.Rank(rank).score, table.Rank(1).score - 1 + rank);
+  }
   const std::vector<std::string> expected = {
       "HighScores/Score1", "HighScores/Score2", "HighScores/Score3", "HighScores/Score4",
       "HighScores/Score5", "HighScores/User1",  "HighScores/User2",  "HighScores/User3",

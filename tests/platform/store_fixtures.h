@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Tables, files and clocks shared by the platform tests and their helper program.
+// Tables, files and sessions shared by the platform tests and their helper program.
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <string>
 
 #include "engine/high_scores.h"
-#include "platform/settings_store.h"
-#include "tests/support/fakes.h"
+#include "platform/ini_score_store.h"
 #include "tests/engine/table_printing.h"
+#include "tests/support/fakes.h"
 
 namespace quintaro::testing {
 
@@ -24,8 +26,7 @@ class NowhereStore final : public SettingsStore {
                                        std::string_view) override {
     return std::nullopt;
   }
-  bool WriteValue(std::string_view, std::string_view, std::string_view,
-                  std::string_view) override {
+  bool WriteValue(std::string_view, std::string_view, std::string_view, std::string_view) override {
     return false;
   }
 };
@@ -37,14 +38,15 @@ inline HighScoreTable AfterRecording(HighScoreTable table, std::int16_t total) {
 }
 
 inline HighScoreTable LoadThrough(const QString& fileName) {
-  QSettingsStore store(fileName);
+  IniScoreStore store(fileName);
   HighScoreTable table;
   LoadHighScores(table, store);
   return table;
 }
 
+// The table set outright, as a Reset sets the empty one.
 inline void SaveThrough(const QString& fileName, const HighScoreTable& table) {
-  QSettingsStore store(fileName);
+  IniScoreStore store(fileName);
   const StoreUpdate update(store);
   SaveHighScores(table, store);
 }
@@ -76,21 +78,22 @@ inline QByteArray FileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+inline bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
-// The table that a file of these bytes holds by itself.
+// The table that a file of these bytes holds.
 inline HighScoreTable TableOfBytes(const QByteArray& bytes) {
   QTemporaryDir alone;
   const QString copy = alone.filePath(QStringLiteral("QTR.ini"));
   return WriteFileBytes(copy, bytes) ? LoadThrough(copy) : HighScoreTable{};
 }
 
-// The table that the file holds by itself, without the records that wait beside it.
-inline HighScoreTable TableInFileAlone(const QString& path) { return TableOfBytes(FileBytes(path)); }
-
-inline bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+// Every name in a folder, hidden ones too.
+inline QStringList Names(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDir::Name);
 }
 
 }  // namespace quintaro::testing

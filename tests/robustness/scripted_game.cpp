@@ -53,7 +53,7 @@ void PressButton(const char* name) {
   });
 }
 
-void Script(Form1& window, QSettingsStore& store, int* placements) {
+void Script(Form1& window, IniScoreStore& store, int* placements) {
   const Form1Controls& c = window.controls();
   const GameController& controller = window.controller();
 

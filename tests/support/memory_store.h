@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The settings store in memory, with reads and writes that can be made to fail, a record
-// of every write, and a check that updates are balanced. Shared by the tests and the fuzz
-// target.
+// of every write, and another copy of the game that can save whenever this one is not in an
+// update. Shared by the tests and the fuzz target.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -21,11 +22,12 @@ class MemoryStore final : public SettingsStore {
   std::set<std::string> failingWrites;
   std::vector<std::pair<std::string, std::string>> writes;  // every write tried, in order
   std::vector<std::string> reads;                           // every read tried, in order
-  int depth = 0;        // updates open now
-  int updates = 0;      // updates begun, outermost only
-  int readDepth = 0;    // consistent reads open now
+  int depth = 0;    // updates open now
+  int updates = 0;  // updates that wrote, outermost only: the saves a file store makes
   bool touchedOutsideUpdate = false;
-  bool readOutsideScope = false;  // a read outside both an update and a consistent read
+  // Another copy of the game saving: run as an update begins and before each read or write
+  // outside one, never in the middle of an update.
+  std::function<void(MemoryStore&)> otherCopySaves;
 
   std::optional<std::string> ReadValue(std::string_view application, std::string_view section,
                                        std::string_view key,
@@ -33,7 +35,6 @@ class MemoryStore final : public SettingsStore {
     const std::string address = Address(section, key);
     reads.push_back(address);
     Touch();
-    if (depth == 0 && readDepth == 0) readOutsideScope = true;
     if (application != kStoreApplication || Fails(failingReads, address)) return std::nullopt;
     const auto it = values.find(address);
     return it == values.end() ? std::string(defaultValue) : it->second;
@@ -44,17 +45,20 @@ class MemoryStore final : public SettingsStore {
     const std::string address = Address(section, key);
     writes.emplace_back(address, std::string(value));
     Touch();
+    wrote = true;
     if (application != kStoreApplication || Fails(failingWrites, address)) return false;
     values[address] = std::string(value);
     return true;
   }
 
   void BeginUpdate() override {
-    if (depth++ == 0) ++updates;
+    if (depth++ > 0) return;
+    wrote = false;
+    OtherCopySaves();
   }
-  void EndUpdate() override { --depth; }
-  void BeginRead() override { ++readDepth; }
-  void EndRead() override { --readDepth; }
+  void EndUpdate() override {
+    if (--depth == 0 && wrote) ++updates;
+  }
 
   // The ten keys of a table, as the game stores it.
   void Put(int rank, std::string score, std::string stamp) {
@@ -70,8 +74,17 @@ class MemoryStore final : public SettingsStore {
     return failing.count("*") != 0 || failing.count(address) != 0;
   }
   void Touch() {
-    if (depth == 0) touchedOutsideUpdate = true;
+    if (depth > 0) return;
+    touchedOutsideUpdate = true;
+    OtherCopySaves();
   }
+  void OtherCopySaves() {
+    if (auto saves = std::exchange(otherCopySaves, nullptr)) {  // its own reads and writes
+      saves(*this);
+      otherCopySaves = std::move(saves);
+    }
+  }
+  bool wrote = false;
 };
 
 }  // namespace quintaro::testing

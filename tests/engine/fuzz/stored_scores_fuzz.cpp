@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table = before;
   Check(RecordRoundScore(table, store, testing::FixedClock{}, total) == rank);
   Check(table == expected);
-  Check(store.depth == 0 && store.readDepth == 0);
+  Check(store.depth == 0);
 
   // What was saved loads back as the same table.
   store.failingReads.clear();

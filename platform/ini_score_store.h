@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <vector>
+
+#include "platform/ini_text.h"
+#include "platform/score_changes.h"
+
+namespace quintaro {
+
+// The high-score table in the INI file QTR.ini, group [HighScores], in $XDG_CONFIG_HOME, or
+// ~/.config when that is unset or not an absolute path.
+//
+// An update that wrote (a round's end, a Reset) is a change that waits in memory until a save
+// lands it: under QTR.ini.lock, taken without waiting, the table is read again, the changes
+// land on it in the order made, and the whole text replaces it. Busy or failed, they wait and
+// are tried again on a back-off timer, at the next update, and for a second at most when the
+// store goes. Where the table cannot be kept at all, the session's table lives in memory.
+class IniScoreStore final : public SettingsStore {
+ public:
+  IniScoreStore();                                  // the user's own file
+  explicit IniScoreStore(const QString& fileName);  // a given file, for tests and tools
+  ~IniScoreStore() override;                        // names on stderr what could not be saved
+  IniScoreStore(const IniScoreStore&) = delete;
+  IniScoreStore& operator=(const IniScoreStore&) = delete;
+
+  // Outside an update, each call is an update of its own.
+  std::optional<std::string> ReadValue(std::string_view application, std::string_view section,
+                                       std::string_view key, std::string_view defaultValue) override;
+  bool WriteValue(std::string_view application, std::string_view section, std::string_view key,
+                  std::string_view value) override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+
+  // One try at saving what waits; true when nothing waits any more.
+  bool SaveNow();
+
+ private:
+  void KeepInMemory(const QString& why);
+  void Failed(const QString& why);
+
+  QString m_fileName;
+  IniText m_text = IniText::Parse({});  // as last read or saved; the session's own in memory
+  bool m_readable = false, m_memory = false;
+  std::vector<store::ScoreChange> m_waiting;
+  QString m_why;  // why the last save failed
+  QTimer m_retry;
+  std::chrono::milliseconds m_delay;
+
+  // The update in progress.
+  int m_depth = 0;
+  IniText m_view = IniText::Parse({});
+  bool m_viewReadable = false, m_readFirst = false, m_wrote = false;
+  HighScoreTable m_before;
+};
+
+}  // namespace quintaro

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "platform/score_changes.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace quintaro::store {
+
+namespace {
+
+const QString kGroup = QStringLiteral("HighScores");
+
+QString Key(const char* name, int rank) { return QLatin1StringView(name) + QString::number(rank); }
+
+bool Empty(const HighScoreEntry& entry) { return entry == HighScoreEntry{}; }
+
+}  // namespace
+
+ScoreChange ChangeOf(const HighScoreTable& before, const HighScoreTable& after, bool readFirst) {
+  std::vector<HighScoreEntry> left(before.entries.begin(), before.entries.end());
+  ScoreChange offer;
+  HighScoreTable offered = before;
+  std::size_t added = 0;
+  for (const HighScoreEntry& entry : after.entries) {  // those of `after` that `before` lacks
+    if (const auto same = std::find(left.begin(), left.end(), entry); same != left.end()) {
+      left.erase(same);
+    } else if (!Empty(entry)) {
+      offer.table.entries[added++] = entry;
+      OfferScore(offered, entry);
+    }
+  }
+  return readFirst && offered == after ? offer : ScoreChange{true, after};
+}
+
+HighScoreTable TableOf(const IniText& text) {
+  HighScoreTable table;
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
+    HighScoreEntry& entry = table.entries[rank - 1];
+    if (const auto score = text.Value(kGroup, Key("Score", rank)))
+      entry.score = ParseStoredScore(score->toStdString()).value_or(0);
+    entry.stamp = text.Value(kGroup, Key("User", rank)).value_or(QString()).toStdString();
+  }
+  return table;
+}
+
+void Apply(IniText& text, const std::vector<ScoreChange>& changes) {
+  HighScoreTable table = TableOf(text);
+  for (const ScoreChange& change : changes) {
+    if (change.sets) table = change.table;
+    for (const HighScoreEntry& entry : change.table.entries)
+      if (!change.sets && !Empty(entry)) OfferScore(table, entry);
+  }
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+    text.SetValue(kGroup, Key("Score", rank), QString::number(table.Rank(rank).score));
+  for (int rank = 1; rank <= kHighScoreRanks; ++rank)
+    text.SetValue(kGroup, Key("User", rank), QString::fromStdString(table.Rank(rank).stamp));
+  text.RemoveGroup(QStringLiteral("ScoreRecords"));
+}
+
+QString Describe(const std::vector<ScoreChange>& changes) {
+  QStringList items;
+  for (const ScoreChange& change : changes) {
+    if (change.sets) items << (change.table == HighScoreTable{} ? QStringLiteral("a Reset") : QStringLiteral("a table set whole"));
+    for (const HighScoreEntry& entry : change.table.entries)
+      if (!change.sets && !Empty(entry))
+        items << QStringLiteral("the score %1 of %2").arg(entry.score).arg(QString::fromStdString(entry.stamp));
+  }
+  return items.join(QStringLiteral(", "));
+}
+
+}  // namespace quintaro::store

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The table's file: where it is and whether it can be kept there, one bounded read of it, its
+// lock file, and its replacement whole.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <sys/stat.h>
+#include <utility>
+
+namespace quintaro::store {
+
+inline constexpr qint64 kMaxFileBytes = 1 << 20;  // a table is a few hundred bytes
+
+// $XDG_CONFIG_HOME/QTR.ini, or ~/.config/QTR.ini; empty when nothing gives a place.
+QString UserFileName();
+
+// The file at the end of any links from `fileName`, and why the table cannot be kept there
+// (empty when it can). With `make`, a missing folder of the player's own is made.
+struct TablePlace {
+  QString file, why;
+};
+TablePlace FindPlace(const QString& fileName, bool make);
+
+// A regular file of at most kMaxFileBytes; a missing one reads as empty. `id` tells whether
+// it was replaced or changed since.
+struct TableRead {
+  bool ok = false;
+  QByteArray bytes;
+  struct stat id {};
+  QString why;
+};
+TableRead ReadTable(const QString& file);
+
+// `file`.lock flock()ed without waiting, held while the object lives; fd -1 and `why` set
+// when it cannot be taken now.
+struct FileLock {
+  explicit FileLock(int descriptor = -1) : fd(descriptor) {}
+  FileLock(FileLock&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  ~FileLock();
+  int fd;
+};
+FileLock LockTable(const QString& file, QString* why);
+
+// Replaces the table when every byte is on the disk and it is still the file `read` read;
+// otherwise it stays as it was. Empty when done, else why not.
+QString WriteTable(const QString& file, const QByteArray& bytes, const TableRead& read);
+
+}  // namespace quintaro::store
