@@ -289,6 +289,94 @@ class KeyboardTest : public QObject {
     QCOMPARE(FocusedName(), focused);
   }
 
+  // A later game starts afresh too: a roll from the roll picture goes to the first empty
+  // spot, not to the spot that had the focus in the game before; with Ctrl+R the focus
+  // stays on the spot it is on.
+  void newGameForgetsTheLastSpot_data() {
+    QTest::addColumn<bool>("fullBoard");  // the new game after a full board, or after Yes
+    QTest::addColumn<bool>("byShortcut");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("question, roll picture") << false << false << "img1_1";
+    QTest::newRow("full board, roll picture") << true << false << "img1_1";
+    QTest::newRow("question, Ctrl+R on a spot") << false << true << "img4_2";
+  }
+  void newGameForgetsTheLastSpot() {
+    QFETCH(bool, fullBoard);
+    QFETCH(bool, byShortcut);
+    QFETCH(QString, focused);
+    RollByKey(1, 2);
+    Focus(QStringLiteral("img3_4"));
+    Key(Qt::Key_Space);
+    if (fullBoard) {
+      AnswerNextModal([](QWidget*) {});  // a total of 0 may enter the empty table
+      for (int i = 0; i < 25; ++i)
+        if (i != 13) {
+          RollByKey(1, 1);
+          QTest::mouseClick(c().spots[i / 5][i % 5], Qt::LeftButton);
+        }
+      QVERIFY(WaitForAnswers());
+      QVERIFY(NoModalLeftOver());
+      QVERIFY(IsBoardFull(m_game.window->controller().state().board));
+    }
+    if (!fullBoard) {
+      Focus(byShortcut ? QStringLiteral("img4_2") : QStringLiteral("Image1"));
+      AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+    }
+    QVERIFY(m_game.AfterEvent(&GameController::NewGameStarted, [&] { c().mnuNewGame->trigger(); }));
+    QVERIFY(WaitForAnswers());
+    m_game.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+    if (byShortcut) {
+      Focus(QStringLiteral("img4_2"));
+      RollByKey(2, 2);
+    } else {
+      Focus(QStringLiteral("Image1"));
+      RollByKey(2, 2, Qt::Key_Space, Qt::NoModifier);
+    }
+    QCOMPARE(FocusedName(), focused);
+  }
+
+  // A menu closed with nothing chosen gives the focus back to the control that had it, with
+  // the focus frame as it was: the arrows, Space and Ctrl+R then act on the board again.
+  void closedMenuGivesTheFocusBack_data() {
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<bool>("framed");
+    const QKeyCombination altG(Qt::AltModifier, Qt::Key_G), altH(Qt::AltModifier, Qt::Key_H),
+        esc(Qt::Key_Escape), right(Qt::Key_Right), down(Qt::Key_Down);
+    QTest::newRow("Alt+G, Esc, Esc") << QList{altG, esc, esc} << true;
+    QTest::newRow("Alt+G, Esc, Alt+H, Esc, Esc") << QList{altG, esc, altH, esc, esc} << true;
+    QTest::newRow("the same, no frame before") << QList{altG, esc, altH, esc, esc} << false;
+    QTest::newRow("Alt+G, Right, Down, Esc, Esc, no frame before")
+        << QList{altG, right, down, esc, esc} << false;
+    QTest::newRow("Alt+H, Esc, Right, Esc") << QList{altH, esc, right, esc} << true;
+  }
+  void closedMenuGivesTheFocusBack() {
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(bool, framed);
+    RollByKey(3, 3);
+    Focus(QStringLiteral("img2_4"));
+    PictureControl::setFocusFrameShown(framed);
+    for (const QKeyCombination key : keys) {
+      WindowKeyClick(key.key(), key.keyboardModifiers());
+      QTest::qWait(10);
+      // The offscreen platform gives the keys to no window once a menu has closed; a
+      // desktop gives them back to the game window.
+      if (!QGuiApplication::focusWindow()) {
+        m_game.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+      }
+    }
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(FocusedName(), QStringLiteral("img2_4"));
+    QCOMPARE(PictureControl::focusFrameShown(), framed);
+    Key(Qt::Key_Space);
+    QCOMPARE(int(m_game.window->controller().state().board.At(2, 4)), 6);
+    Key(Qt::Key_Left);
+    QCOMPARE(FocusedName(), QStringLiteral("img2_3"));
+    RollByKey(1, 1);
+    QCOMPARE(FocusedName(), QStringLiteral("img2_3"));
+  }
+
   // Space or Enter held on the roll picture rolls once. Its repeats reach the spot the focus
   // moves to once the roll is shown, and place nothing there: neither those marked as repeats
   // nor the pairs of a release and a press with one time stamp that X11 sends for a held key
