@@ -30,6 +30,21 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Select A Location for the Roll on the Grid");
 
+// Looks at every event of the program, as a filter that takes none.
+class EventSpy : public QObject {
+ public:
+  explicit EventSpy(std::function<void(QObject*, QEvent*)> look) : m_look(std::move(look)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    m_look(watched, event);
+    return false;
+  }
+
+ private:
+  std::function<void(QObject*, QEvent*)> m_look;
+};
+
 class KeyboardTest : public QObject {
   Q_OBJECT
 
@@ -502,6 +517,107 @@ class KeyboardTest : public QObject {
       QCOMPARE(after, before);
       QCOMPARE(m_game.quits, opener.endsWith(QLatin1String("mnuGameExit")) ? 1 : 0);
     }
+  }
+
+  // Type-ahead answers no window: a key or a click made before the question or window was
+  // on screen does nothing in it, whether it reaches the window before the window is drawn
+  // (a window manager that gives it the keys first) or is taken from the queue once it is
+  // (a machine slow to show it); a press made after it came on screen answers it.
+  void typeAheadAnswersNoWindow_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("when");  // "unexposed" or "queued"
+    QTest::addColumn<bool>("click");    // a click on the default button, or Enter
+    const QList<std::pair<const char*, const char*>> windows{
+        {"mnuGameExit", "question"}, {"mnuNewGame", "question"}, {"mnuGameHigh", "frmHighScores"},
+        {"mnuHelpHow", "frmHelp"}, {"mnuHelpAbout", "frmAbout"}};
+    for (const auto& [entry, window] : windows)
+      for (const char* when : {"unexposed", "queued"})
+        for (const bool click : {false, true})
+          QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(entry, when, click ? "click" : "Enter")))
+              << entry << window << when << click;
+  }
+  void typeAheadAnswersNoWindow() {
+    QFETCH(QString, entry);
+    QFETCH(QString, window);
+    QFETCH(QString, when);
+    QFETCH(bool, click);
+    RollByKey(2, 5);
+    QTest::mouseClick(c().spots[0][0], Qt::LeftButton);
+    const GameState before = m_game.window->controller().state();
+    // What the window answers to: Enter, or a click on its default button (Yes, OK, Close).
+    const auto press = [&](QWidget* modal, quint64 at) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QWidget* target = box ? box->defaultButton() : modal->focusWidget();
+      if (!target) target = modal;
+      if (click) {
+        const QPointF middle = QRectF(target->rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          QMouseEvent event(type, middle, target->mapToGlobal(middle), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+          event.setTimestamp(at);
+          QApplication::sendEvent(target, &event);
+        }
+      } else {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+          QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+          event.setTimestamp(at + (type == QEvent::KeyRelease));
+          QApplication::sendEvent(modal->windowHandle(), &event);
+        }
+      }
+    };
+    // The command's own input, stamped on the window system's clock.
+    const quint64 commandAt = 5000000;
+    QElapsedTimer sinceCommand;
+    for (const QEvent::Type type : {QEvent::MouseMove, QEvent::KeyRelease}) {
+      if (type == QEvent::MouseMove) {
+        QMouseEvent move(type, QPointF(5, 5), m_game.window->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        move.setTimestamp(commandAt);
+        QApplication::sendEvent(m_game.window->windowHandle(), &move);
+      } else {
+        QKeyEvent key(type, Qt::Key_Shift, Qt::NoModifier);
+        key.setTimestamp(commandAt);
+        QApplication::sendEvent(m_game.window->windowHandle(), &key);
+      }
+    }
+    sinceCommand.start();
+    bool early = false, stayedOpen = false;
+    QPointer<QWidget> opening;
+    // Given the keys before it is exposed: the modal window is active, not yet drawn.
+    auto unexposed = std::make_unique<EventSpy>([&](QObject* watched, QEvent* event) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (when != QLatin1String("unexposed") || event->type() != QEvent::WindowActivate || !widget ||
+          widget->objectName() != window || opening)
+        return;
+      opening = widget;
+      early = widget->windowHandle() && !widget->windowHandle()->isExposed();
+      press(widget, commandAt + sinceCommand.elapsed());
+    });
+    qApp->installEventFilter(unexposed.get());
+    AnswerNextModal([&](QWidget* modal) {
+      QCOMPARE(modal->objectName(), window);
+      QVERIFY(QTest::qWaitForWindowActive(modal));
+      if (when == QLatin1String("queued")) {
+        // Pressed 10 ms after the command; the window took 40 ms to come.
+        press(modal, commandAt + 10);
+        early = true;
+      }
+      QTest::qWait(20);
+      stayedOpen = modal->isVisible() && QApplication::activeModalWidget() == modal && m_game.quits == 0;
+      // A press made now answers it.
+      press(modal, commandAt + sinceCommand.elapsed() + 1);
+      QTRY_VERIFY(!modal->isVisible());
+    });
+    m_game.window->findChild<QAction*>(entry)->trigger();
+    QTest::qSleep(40);  // a machine slow to show the window
+    QVERIFY(WaitForAnswers());
+    unexposed.reset();
+    QVERIFY2(early, "the press was not made before the window was on screen");
+    QVERIFY2(stayedOpen, "a press made before the window was on screen answered it");
+    if (entry == QLatin1String("mnuGameExit")) QCOMPARE(m_game.quits, 1);
+    else if (entry == QLatin1String("mnuNewGame")) QCOMPARE(m_game.window->controller().state(), GameState{});
+    else QCOMPARE(m_game.window->controller().state(), before);
   }
 
   // A window's focused button wears the board's focus frame from the moment the window
