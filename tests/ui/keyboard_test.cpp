@@ -582,17 +582,21 @@ class KeyboardTest : public QObject {
       }
     }
     sinceCommand.start();
-    bool early = false, stayedOpen = false;
+    bool early = false, stayedOpen = false, drawn = false;
     QPointer<QWidget> opening;
-    // Given the keys before it is exposed: the modal window is active, not yet drawn.
+    // Given the keys before it is drawn: the modal window is active or being exposed.
     auto unexposed = std::make_unique<EventSpy>([&](QObject* watched, QEvent* event) {
-      auto* widget = qobject_cast<QWidget*>(watched);
-      if (when != QLatin1String("unexposed") || event->type() != QEvent::WindowActivate || !widget ||
-          widget->objectName() != window || opening)
+      QWidget* widget = qobject_cast<QWidget*>(watched);
+      if (auto* handle = qobject_cast<QWindow*>(watched); handle && !widget)
+        widget = QWidget::find(handle->winId());
+      if (!widget || widget->window()->objectName() != window) return;
+      if (event->type() == QEvent::Paint) drawn = true;
+      if (when != QLatin1String("unexposed") || opening ||
+          (event->type() != QEvent::WindowActivate && event->type() != QEvent::Expose))
         return;
-      opening = widget;
-      early = widget->windowHandle() && !widget->windowHandle()->isExposed();
-      press(widget, commandAt + sinceCommand.elapsed());
+      opening = widget->window();
+      early = !drawn;
+      press(opening, commandAt + sinceCommand.elapsed());
     });
     qApp->installEventFilter(unexposed.get());
     AnswerNextModal([&](QWidget* modal) {
