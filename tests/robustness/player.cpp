@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -246,7 +247,12 @@ void Player::Click(QWidget* window, QPoint at) {
   // moves on only when the stream lets it.
   QWindow* handle = window->windowHandle();
   const QPointF global = handle->mapToGlobal(at);
-  m_mouseTime += 1000;  // never a double click
+  // Stamped a second apart (never a double click), on a clock that runs at least as fast as
+  // the real one: the game judges by the stamp whether a click came after the window it lands
+  // in was on screen.
+  static QElapsedTimer sinceLast;
+  m_mouseTime += 1000 + static_cast<unsigned long>(sinceLast.isValid() ? sinceLast.restart() : 0);
+  if (!sinceLast.isValid()) sinceLast.start();
   qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
                       Qt::NoModifier, static_cast<int>(m_mouseTime));
   if (!window->windowHandle()) return;
@@ -554,7 +560,9 @@ void Player::OnModalHook(QTimer& hook) {
   QWidget* modal = QApplication::activeModalWidget();
   const bool known =
       std::any_of(m_driven.begin(), m_driven.end(), [&](const QPointer<QWidget>& d) { return d == modal; });
-  if (!modal || known || !modal->isVisible()) {
+  // A player answers a window once it is on screen (exposed), not before.
+  if (!modal || known || !modal->isVisible() || !modal->windowHandle() ||
+      !modal->windowHandle()->isExposed()) {
     // The event loop ran for some other reason (a pass the stream asked for): keep watching.
     if (!m_stop) hook.start();
     return;

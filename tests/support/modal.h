@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <utility>
 
@@ -29,7 +30,9 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
     QPointer<QWidget> modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
+    // On screen: the game takes no input in a window before it is exposed.
+    if (!modal || !modal->isVisible() || !modal->windowHandle() || !modal->windowHandle()->isExposed())
+      return;
     poll->stop();
     poll->deleteLater();
     answer(modal);

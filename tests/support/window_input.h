@@ -5,6 +5,7 @@
 // window system queued meanwhile, before anything the first input left for the loop.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -13,8 +14,16 @@
 namespace quintaro::testing {
 
 namespace detail {
-// Far enough apart that no two clicks make a double click.
+// Far enough apart that no two clicks make a double click, on a clock that runs at least as
+// fast as the real one, as the window system's does: the game judges by the stamp whether a
+// click came after the window it lands in was on screen.
 inline int g_mouseTime = 0;
+inline int NextMouseTime() {
+  static QElapsedTimer sinceLast;
+  g_mouseTime += 1000 + int(sinceLast.isValid() ? sinceLast.restart() : 0);
+  if (!sinceLast.isValid()) sinceLast.start();
+  return g_mouseTime;
+}
 // The key last released, not as a repeat.
 inline int g_lastReleased = 0;
 }  // namespace detail
@@ -25,7 +34,7 @@ inline void WindowClick(QWidget* w) {
   const QPointF local = w->mapTo(w->window(), QPointF(w->rect().center()));
   const QPointF global = w->mapToGlobal(QPointF(w->rect().center()));
   qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                      Qt::NoModifier, detail::g_mouseTime += 1000);
+                      Qt::NoModifier, detail::NextMouseTime());
   qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
                       Qt::NoModifier, detail::g_mouseTime += 10);
 }

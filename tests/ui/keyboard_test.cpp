@@ -30,6 +30,21 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Select A Location for the Roll on the Grid");
 
+// Looks at every event of the program, as a filter that takes none.
+class EventSpy : public QObject {
+ public:
+  explicit EventSpy(std::function<void(QObject*, QEvent*)> look) : m_look(std::move(look)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    m_look(watched, event);
+    return false;
+  }
+
+ private:
+  std::function<void(QObject*, QEvent*)> m_look;
+};
+
 class KeyboardTest : public QObject {
   Q_OBJECT
 
@@ -289,6 +304,94 @@ class KeyboardTest : public QObject {
     QCOMPARE(FocusedName(), focused);
   }
 
+  // A later game starts afresh too: a roll from the roll picture goes to the first empty
+  // spot, not to the spot that had the focus in the game before; with Ctrl+R the focus
+  // stays on the spot it is on.
+  void newGameForgetsTheLastSpot_data() {
+    QTest::addColumn<bool>("fullBoard");  // the new game after a full board, or after Yes
+    QTest::addColumn<bool>("byShortcut");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("question, roll picture") << false << false << "img1_1";
+    QTest::newRow("full board, roll picture") << true << false << "img1_1";
+    QTest::newRow("question, Ctrl+R on a spot") << false << true << "img4_2";
+  }
+  void newGameForgetsTheLastSpot() {
+    QFETCH(bool, fullBoard);
+    QFETCH(bool, byShortcut);
+    QFETCH(QString, focused);
+    RollByKey(1, 2);
+    Focus(QStringLiteral("img3_4"));
+    Key(Qt::Key_Space);
+    if (fullBoard) {
+      AnswerNextModal([](QWidget*) {});  // a total of 0 may enter the empty table
+      for (int i = 0; i < 25; ++i)
+        if (i != 13) {
+          RollByKey(1, 1);
+          QTest::mouseClick(c().spots[i / 5][i % 5], Qt::LeftButton);
+        }
+      QVERIFY(WaitForAnswers());
+      QVERIFY(NoModalLeftOver());
+      QVERIFY(IsBoardFull(m_game.window->controller().state().board));
+    }
+    if (!fullBoard) {
+      Focus(byShortcut ? QStringLiteral("img4_2") : QStringLiteral("Image1"));
+      AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+    }
+    QVERIFY(m_game.AfterEvent(&GameController::NewGameStarted, [&] { c().mnuNewGame->trigger(); }));
+    QVERIFY(WaitForAnswers());
+    m_game.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+    if (byShortcut) {
+      Focus(QStringLiteral("img4_2"));
+      RollByKey(2, 2);
+    } else {
+      Focus(QStringLiteral("Image1"));
+      RollByKey(2, 2, Qt::Key_Space, Qt::NoModifier);
+    }
+    QCOMPARE(FocusedName(), focused);
+  }
+
+  // A menu closed with nothing chosen gives the focus back to the control that had it, with
+  // the focus frame as it was: the arrows, Space and Ctrl+R then act on the board again.
+  void closedMenuGivesTheFocusBack_data() {
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<bool>("framed");
+    const QKeyCombination altG(Qt::AltModifier, Qt::Key_G), altH(Qt::AltModifier, Qt::Key_H),
+        esc(Qt::Key_Escape), right(Qt::Key_Right), down(Qt::Key_Down);
+    QTest::newRow("Alt+G, Esc, Esc") << QList{altG, esc, esc} << true;
+    QTest::newRow("Alt+G, Esc, Alt+H, Esc, Esc") << QList{altG, esc, altH, esc, esc} << true;
+    QTest::newRow("the same, no frame before") << QList{altG, esc, altH, esc, esc} << false;
+    QTest::newRow("Alt+G, Right, Down, Esc, Esc, no frame before")
+        << QList{altG, right, down, esc, esc} << false;
+    QTest::newRow("Alt+H, Esc, Right, Esc") << QList{altH, esc, right, esc} << true;
+  }
+  void closedMenuGivesTheFocusBack() {
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(bool, framed);
+    RollByKey(3, 3);
+    Focus(QStringLiteral("img2_4"));
+    PictureControl::setFocusFrameShown(framed);
+    for (const QKeyCombination key : keys) {
+      WindowKeyClick(key.key(), key.keyboardModifiers());
+      QTest::qWait(10);
+      // The offscreen platform gives the keys to no window once a menu has closed; a
+      // desktop gives them back to the game window.
+      if (!QGuiApplication::focusWindow()) {
+        m_game.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+      }
+    }
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(FocusedName(), QStringLiteral("img2_4"));
+    QCOMPARE(PictureControl::focusFrameShown(), framed);
+    Key(Qt::Key_Space);
+    QCOMPARE(int(m_game.window->controller().state().board.At(2, 4)), 6);
+    Key(Qt::Key_Left);
+    QCOMPARE(FocusedName(), QStringLiteral("img2_3"));
+    RollByKey(1, 1);
+    QCOMPARE(FocusedName(), QStringLiteral("img2_3"));
+  }
+
   // Space or Enter held on the roll picture rolls once. Its repeats reach the spot the focus
   // moves to once the roll is shown, and place nothing there: neither those marked as repeats
   // nor the pairs of a release and a press with one time stamp that X11 sends for a held key
@@ -414,6 +517,111 @@ class KeyboardTest : public QObject {
       QCOMPARE(after, before);
       QCOMPARE(m_game.quits, opener.endsWith(QLatin1String("mnuGameExit")) ? 1 : 0);
     }
+  }
+
+  // Type-ahead answers no window: a key or a click made before the question or window was
+  // on screen does nothing in it, whether it reaches the window before the window is drawn
+  // (a window manager that gives it the keys first) or is taken from the queue once it is
+  // (a machine slow to show it); a press made after it came on screen answers it.
+  void typeAheadAnswersNoWindow_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("when");  // "unexposed" or "queued"
+    QTest::addColumn<bool>("click");    // a click on the default button, or Enter
+    const QList<std::pair<const char*, const char*>> windows{
+        {"mnuGameExit", "question"}, {"mnuNewGame", "question"}, {"mnuGameHigh", "frmHighScores"},
+        {"mnuHelpHow", "frmHelp"}, {"mnuHelpAbout", "frmAbout"}};
+    for (const auto& [entry, window] : windows)
+      for (const char* when : {"unexposed", "queued"})
+        for (const bool click : {false, true})
+          QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(entry, when, click ? "click" : "Enter")))
+              << entry << window << when << click;
+  }
+  void typeAheadAnswersNoWindow() {
+    QFETCH(QString, entry);
+    QFETCH(QString, window);
+    QFETCH(QString, when);
+    QFETCH(bool, click);
+    RollByKey(2, 5);
+    QTest::mouseClick(c().spots[0][0], Qt::LeftButton);
+    const GameState before = m_game.window->controller().state();
+    // What the window answers to: Enter, or a click on its default button (Yes, OK, Close).
+    const auto press = [&](QWidget* modal, quint64 at) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QWidget* target = box ? box->defaultButton() : modal->focusWidget();
+      if (!target) target = modal;
+      if (click) {
+        const QPointF middle = QRectF(target->rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          QMouseEvent event(type, middle, target->mapToGlobal(middle), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+          event.setTimestamp(at);
+          QApplication::sendEvent(target, &event);
+        }
+      } else {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+          QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+          event.setTimestamp(at + (type == QEvent::KeyRelease));
+          QApplication::sendEvent(modal->windowHandle(), &event);
+        }
+      }
+    };
+    // The command's own input, stamped on the window system's clock.
+    const quint64 commandAt = 5000000;
+    QElapsedTimer sinceCommand;
+    for (const QEvent::Type type : {QEvent::MouseMove, QEvent::KeyRelease}) {
+      if (type == QEvent::MouseMove) {
+        QMouseEvent move(type, QPointF(5, 5), m_game.window->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        move.setTimestamp(commandAt);
+        QApplication::sendEvent(m_game.window->windowHandle(), &move);
+      } else {
+        QKeyEvent key(type, Qt::Key_Shift, Qt::NoModifier);
+        key.setTimestamp(commandAt);
+        QApplication::sendEvent(m_game.window->windowHandle(), &key);
+      }
+    }
+    sinceCommand.start();
+    bool early = false, stayedOpen = false, drawn = false;
+    QPointer<QWidget> opening;
+    // Given the keys before it is drawn: the modal window is active or being exposed.
+    auto unexposed = std::make_unique<EventSpy>([&](QObject* watched, QEvent* event) {
+      QWidget* widget = qobject_cast<QWidget*>(watched);
+      if (auto* handle = qobject_cast<QWindow*>(watched); handle && !widget)
+        widget = QWidget::find(handle->winId());
+      if (!widget || widget->window()->objectName() != window) return;
+      if (event->type() == QEvent::Paint) drawn = true;
+      if (when != QLatin1String("unexposed") || opening ||
+          (event->type() != QEvent::WindowActivate && event->type() != QEvent::Expose))
+        return;
+      opening = widget->window();
+      early = !drawn;
+      press(opening, commandAt + sinceCommand.elapsed());
+    });
+    qApp->installEventFilter(unexposed.get());
+    AnswerNextModal([&](QWidget* modal) {
+      QCOMPARE(modal->objectName(), window);
+      QVERIFY(QTest::qWaitForWindowActive(modal));
+      if (when == QLatin1String("queued")) {
+        // Pressed 10 ms after the command; the window took 40 ms to come.
+        press(modal, commandAt + 10);
+        early = true;
+      }
+      QTest::qWait(20);
+      stayedOpen = modal->isVisible() && QApplication::activeModalWidget() == modal && m_game.quits == 0;
+      // A press made now answers it.
+      press(modal, commandAt + sinceCommand.elapsed() + 1);
+      QTRY_VERIFY(!modal->isVisible());
+    });
+    m_game.window->findChild<QAction*>(entry)->trigger();
+    QTest::qSleep(40);  // a machine slow to show the window
+    QVERIFY(WaitForAnswers());
+    unexposed.reset();
+    QVERIFY2(early, "the press was not made before the window was on screen");
+    QVERIFY2(stayedOpen, "a press made before the window was on screen answered it");
+    if (entry == QLatin1String("mnuGameExit")) QCOMPARE(m_game.quits, 1);
+    else if (entry == QLatin1String("mnuNewGame")) QCOMPARE(m_game.window->controller().state(), GameState{});
+    else QCOMPARE(m_game.window->controller().state(), before);
   }
 
   // A window's focused button wears the board's focus frame from the moment the window

@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 #include <QWidget>
 
 #include "controls.h"
@@ -11,7 +15,11 @@
 namespace quintaro {
 
 KeyboardPlay::KeyboardPlay(const Form1Controls& controls, GameController& controller, QWidget* client)
-    : QObject(client), m_c(controls), m_controller(controller), m_client(client) {
+    : QObject(client),
+      m_c(controls),
+      m_controller(controller),
+      m_client(client),
+      m_menuBar(static_cast<QMainWindow*>(client->window())->menuBar()) {
   // Tab runs through the roll picture, the spots row by row, and the New Game picture;
   // Tab skips the roll picture while it is hidden.
   QWidget* previous = m_c.image1;
@@ -25,11 +33,53 @@ KeyboardPlay::KeyboardPlay(const Form1Controls& controls, GameController& contro
   qApp->installEventFilter(this);
   // The focus moves on once the roll is shown, or when a new game took the roll away.
   connect(&m_controller, &GameController::RollReady, this, &KeyboardPlay::AfterUpdate);
-  connect(&m_controller, &GameController::NewGameStarted, this, &KeyboardPlay::AfterUpdate);
+  connect(&m_controller, &GameController::NewGameStarted, this, &KeyboardPlay::StartNewGame);
+  connect(qApp, &QApplication::focusChanged, this, &KeyboardPlay::FocusChanged);
+}
+
+void KeyboardPlay::StartNewGame() {
+  // A roll from the roll picture in a new game goes to its first empty spot, whatever spot
+  // had the focus in the game before.
+  m_lastSpot = nullptr;
+  AfterUpdate();
+}
+
+void KeyboardPlay::FocusChanged(QWidget* old, QWidget* now) {
+  QWidget* bar = m_menuBar;
+  if (bar && now == bar && old && old != bar && old->window() == m_client->window()) {
+    m_beforeMenu = old;
+    m_framedBeforeMenu = PictureControl::focusFrameShown();
+  } else if (bar && old == bar && now && now == m_beforeMenu) {
+    // Back from the menus with nothing chosen: the arrows that moved through them were no
+    // keyboard use on the board.
+    m_beforeMenu = nullptr;
+    PictureControl::setFocusFrameShown(m_framedBeforeMenu);
+  }
+}
+
+void KeyboardPlay::LeaveMenuBar() {
+  // The menu bar keeps the focus after Escape has closed its menus when a second menu was
+  // opened from it by its access key (Alt+G, Escape, Alt+H, Escape, Escape): no control has
+  // the focus then, and the keys act on nothing. Once no menu is open or highlighted, the
+  // focus goes back to the control that had it, with its frame as it was.
+  QMenuBar* bar = m_menuBar;
+  if (!bar || QApplication::focusWidget() != bar || bar->activeAction() || QApplication::activePopupWidget())
+    return;
+  if (m_beforeMenu && m_beforeMenu->isVisible() && m_beforeMenu->isEnabled()) {
+    m_beforeMenu->setFocus(Qt::MenuBarFocusReason);
+  } else {
+    m_beforeMenu = nullptr;
+    PictureControl::setFocusFrameShown(m_framedBeforeMenu);
+    m_client->setFocus(Qt::MenuBarFocusReason);
+  }
 }
 
 bool KeyboardPlay::eventFilter(QObject* watched, QEvent* event) {
   NoteInput(watched, event);
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::Hide) && m_beforeMenu &&
+      (watched == m_menuBar || qobject_cast<QMenu*>(watched)))
+    // Looked at once the menu bar has handled the key, or the menu has closed.
+    QTimer::singleShot(0, this, &KeyboardPlay::LeaveMenuBar);
   if (watched == m_c.image1 && event->type() == QEvent::Hide && m_c.image1->hasFocus()) {
     // Left alone, the focus would jump to the next spot at once and a reader would name
     // it while the dice are still rolling.
@@ -41,7 +91,12 @@ bool KeyboardPlay::eventFilter(QObject* watched, QEvent* event) {
     for (int c = 1; c <= 5; ++c) {
       if (watched != m_c.spots[r - 1][c - 1]) continue;
       if (event->type() == QEvent::FocusIn) {
-        m_lastSpot = m_c.spots[r - 1][c - 1];
+        // A window or a menu giving the focus back is no move to the spot: a new game's
+        // forgotten spot is not brought back by the question's window closing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            reason != Qt::MenuBarFocusReason)
+          m_lastSpot = m_c.spots[r - 1][c - 1];
         m_focusWaitsForRoll = false;
       } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -75,7 +130,12 @@ void KeyboardPlay::AfterUpdate() {
   if (!m_focusWaitsForRoll) {
     // A roll by its shortcut or menu entry leaves the focus where it was, unless that is a
     // filled spot, where Space would place nothing: then it moves on as from the roll picture.
-    if (m_controller.state().roll == 0 || !m_lastSpot || focused != m_lastSpot || empty(last)) return;
+    // The spot it is on counts, also one that kept the focus from the game before.
+    int at = -1;
+    for (int i = 0; i < 25; ++i)
+      if (m_c.spots[i / 5][i % 5] == focused) at = i;
+    if (m_controller.state().roll == 0 || at < 0 || empty(at)) return;
+    last = at;
   } else {
     m_focusWaitsForRoll = false;
     // Only while the focus still waits where it was put: the player may have moved it.

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include "form1_controls.h"
 
+class QMenuBar;
 class QWidget;
 
 namespace quintaro {
@@ -28,14 +30,21 @@ class KeyboardPlay : public QObject {
   void MoveOnBoard(int row, int column, int key);
   void AfterUpdate();
   void NoteInput(QObject* watched, QEvent* event);
+  void StartNewGame();
+  void FocusChanged(QWidget* old, QWidget* now);
+  void LeaveMenuBar();
 
   Form1Controls m_c;
   GameController& m_controller;
   QWidget* m_client;
+  QPointer<QMenuBar> m_menuBar;
   PictureControl* m_lastSpot = nullptr;
   // The roll picture had the focus when it went away for a roll; the focus waits on the
   // board's background until the roll is shown.
   bool m_focusWaitsForRoll = false;
+  // The control that had the focus when the menu bar took it, and whether its frame showed.
+  QPointer<QWidget> m_beforeMenu;
+  bool m_framedBeforeMenu = false;
 };
 
 }  // namespace quintaro
