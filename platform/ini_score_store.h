@@ -11,14 +11,9 @@
 
 namespace quintaro {
 
-// The high-score table in the INI file QTR.ini, group [HighScores], in $XDG_CONFIG_HOME, or
-// ~/.config when that is unset or not an absolute path.
-//
-// An update that wrote (a round's end, a Reset) is a change that waits in memory until a save
-// lands it: under QTR.ini.lock, taken without waiting, the table is read again, the changes
-// land on it in the order made, and the whole text replaces it. Busy or failed, they wait and
-// are tried again on a back-off timer, at the next update, and for a second at most when the
-// store goes. Where the table cannot be kept at all, the session's table lives in memory.
+// The high-score table in QTR.ini, group [HighScores] (docs/store.md). What an update wrote
+// waits in memory until a save lands it on the table as the file then holds it, and is tried
+// again while that fails; where the table cannot be kept, the session's table lives in memory.
 class IniScoreStore final : public SettingsStore {
  public:
   IniScoreStore();                                  // the user's own file
@@ -39,8 +34,8 @@ class IniScoreStore final : public SettingsStore {
   bool SaveNow();
 
  private:
-  void KeepInMemory(const QString& why);
-  void Failed(const QString& why);
+  bool KeepInMemory(const QString& why);  // true: nothing waits any more
+  bool Failed(const QString& why);        // false, and the retry timer set
 
   QString m_fileName;
   IniText m_text = IniText::Parse({});  // as last read or saved; the session's own in memory
@@ -53,7 +48,7 @@ class IniScoreStore final : public SettingsStore {
   // The update in progress.
   int m_depth = 0;
   IniText m_view = IniText::Parse({});
-  bool m_viewReadable = false, m_readFirst = false, m_wrote = false;
+  bool m_readFirst = false, m_wrote = false;
   HighScoreTable m_before;
 };
 

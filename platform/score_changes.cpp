@@ -12,24 +12,21 @@ const QString kGroup = QStringLiteral("HighScores");
 
 QString Key(const char* name, int rank) { return QLatin1StringView(name) + QString::number(rank); }
 
-bool Empty(const HighScoreEntry& entry) { return entry == HighScoreEntry{}; }
-
 }  // namespace
 
 ScoreChange ChangeOf(const HighScoreTable& before, const HighScoreTable& after, bool readFirst) {
   std::vector<HighScoreEntry> left(before.entries.begin(), before.entries.end());
   ScoreChange offer;
-  HighScoreTable offered = before;
-  std::size_t added = 0;
+  HighScoreTable offeredTo = before;
   for (const HighScoreEntry& entry : after.entries) {  // those of `after` that `before` lacks
     if (const auto same = std::find(left.begin(), left.end(), entry); same != left.end()) {
       left.erase(same);
-    } else if (!Empty(entry)) {
-      offer.table.entries[added++] = entry;
-      OfferScore(offered, entry);
+    } else if (entry != HighScoreEntry{}) {
+      offer.offered.push_back(entry);
+      OfferScore(offeredTo, entry);
     }
   }
-  return readFirst && offered == after ? offer : ScoreChange{true, after};
+  return readFirst && offeredTo == after ? offer : ScoreChange{after, {}};
 }
 
 HighScoreTable TableOf(const IniText& text) {
@@ -46,9 +43,8 @@ HighScoreTable TableOf(const IniText& text) {
 void Apply(IniText& text, const std::vector<ScoreChange>& changes) {
   HighScoreTable table = TableOf(text);
   for (const ScoreChange& change : changes) {
-    if (change.sets) table = change.table;
-    for (const HighScoreEntry& entry : change.table.entries)
-      if (!change.sets && !Empty(entry)) OfferScore(table, entry);
+    if (change.sets) table = *change.sets;
+    for (const HighScoreEntry& entry : change.offered) OfferScore(table, entry);
   }
   for (int rank = 1; rank <= kHighScoreRanks; ++rank)
     text.SetValue(kGroup, Key("Score", rank), QString::number(table.Rank(rank).score));
@@ -60,10 +56,9 @@ void Apply(IniText& text, const std::vector<ScoreChange>& changes) {
 QString Describe(const std::vector<ScoreChange>& changes) {
   QStringList items;
   for (const ScoreChange& change : changes) {
-    if (change.sets) items << (change.table == HighScoreTable{} ? QStringLiteral("a Reset") : QStringLiteral("a table set whole"));
-    for (const HighScoreEntry& entry : change.table.entries)
-      if (!change.sets && !Empty(entry))
-        items << QStringLiteral("the score %1 of %2").arg(entry.score).arg(QString::fromStdString(entry.stamp));
+    if (change.sets) items << QLatin1StringView(*change.sets == HighScoreTable{} ? "a Reset" : "a table set whole");
+    for (const HighScoreEntry& entry : change.offered)
+      items << QStringLiteral("the score %1 of %2").arg(entry.score).arg(QString::fromStdString(entry.stamp));
   }
   return items.join(QStringLiteral(", "));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "engine/high_scores.h"
@@ -12,8 +13,8 @@
 namespace quintaro::store {
 
 struct ScoreChange {
-  bool sets = false;    // the table becomes `table`; otherwise its entries are offered
-  HighScoreTable table;
+  std::optional<HighScoreTable> sets;   // the table becomes this one
+  std::vector<HighScoreEntry> offered;  // else these are offered to it, in order
 };
 
 // An update that read the table first and left it as the old one with some scores offered
