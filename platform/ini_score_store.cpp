@@ -26,9 +26,7 @@ IniScoreStore::IniScoreStore() : IniScoreStore(UserFileName()) {}
 
 IniScoreStore::IniScoreStore(const QString& fileName) : m_fileName(fileName), m_delay(kFirstRetry) {
   m_retry.setSingleShot(true);
-  QObject::connect(&m_retry, &QTimer::timeout, [this] {
-    if (m_depth == 0) SaveNow();
-  });
+  QObject::connect(&m_retry, &QTimer::timeout, [this] { SaveNow(); });
 }
 
 IniScoreStore::~IniScoreStore() {
@@ -56,11 +54,8 @@ bool IniScoreStore::Failed(const QString& why) {
 }
 
 bool IniScoreStore::SaveNow() {
+  if (m_memory && !m_waiting.empty()) Apply(m_text, std::exchange(m_waiting, {}));
   if (m_waiting.empty()) return true;
-  if (m_memory) {
-    Apply(m_text, std::exchange(m_waiting, {}));
-    return true;
-  }
   const TablePlace place = FindPlace(m_fileName, true);
   if (!place.why.isEmpty()) return KeepInMemory(place.why);
   QString why;

@@ -27,8 +27,7 @@ bool Same(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Why the folder cannot take a save's new file; a missing folder of the player's own is made
-// with `make`, and is no reason before.
+// Why the folder cannot take a save's new file, which QSaveFile makes beside the table.
 QString FolderProblem(const QString& folder, bool linked, bool make) {
   const QByteArray name = Native(folder);
   struct stat dir {};
@@ -61,38 +60,31 @@ TablePlace FindPlace(const QString& fileName, bool make) {
   for (; QFileInfo(place.file).isSymLink() && links < 40; ++links) place.file = QFileInfo(place.file).symLinkTarget();
   const QByteArray file = Native(place.file);
   struct stat table {};
-  const bool exists = ::lstat(file.constData(), &table) == 0;
   QString why;
-  if (!exists && errno != ENOENT)
-    why = QStringLiteral("cannot be read: ") + Error();
-  else if (exists && !S_ISREG(table.st_mode))
+  if (::lstat(file.constData(), &table) != 0)
+    why = errno == ENOENT ? QString() : QStringLiteral("cannot be read: ") + Error();
+  else if (!S_ISREG(table.st_mode))
     why = QStringLiteral("is not a regular file");
-  else if (exists && table.st_size > kMaxFileBytes)
+  else if (table.st_size > kMaxFileBytes)
     why = QStringLiteral("is larger than 1 MiB");
-  else if (exists && ::access(file.constData(), R_OK) != 0)
+  else if (::access(file.constData(), R_OK) != 0)
     why = QStringLiteral("cannot be read: ") + Error();
-  else if (exists && ((table.st_mode & 0222) == 0 || ::access(file.constData(), W_OK) != 0))
+  else if ((table.st_mode & 0222) == 0 || ::access(file.constData(), W_OK) != 0)  // root may write
     why = QStringLiteral("is read-only");
-  else
-    why = FolderProblem(QFileInfo(place.file).absolutePath(), links > 0, make);
+  if (why.isEmpty()) why = FolderProblem(QFileInfo(place.file).absolutePath(), links > 0, make);
   if (!why.isEmpty()) place.why = place.file + u' ' + why;
   return place;
 }
 
 TableRead ReadTable(const QString& path) {
-  TableRead read;
+  TableRead read{false, {}, {}, path + QStringLiteral(" cannot be read as a regular file of at most 1 MiB")};
   const QByteArray name = Native(path);
   struct stat seen {};
-  read.why = path + QStringLiteral(" cannot be read as a regular file of at most 1 MiB");
-  if (::lstat(name.constData(), &seen) != 0) {
-    read.ok = errno == ENOENT;
-    return read;
-  }
-  if (!S_ISREG(seen.st_mode) || seen.st_size > kMaxFileBytes) return read;
+  if (::lstat(name.constData(), &seen) != 0) read.ok = errno == ENOENT;  // a missing table is empty
+  if (read.ok || !S_ISREG(seen.st_mode) || seen.st_size > kMaxFileBytes) return read;
   // Never a FIFO's wait for a writer, nor a node swapped in after the check.
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0 && ::fstat(fd, &read.id) == 0 && S_ISREG(read.id.st_mode) && read.id.st_ino == seen.st_ino &&
-      read.id.st_dev == seen.st_dev) {
+  if (fd >= 0 && ::fstat(fd, &read.id) == 0 && read.id.st_ino == seen.st_ino && read.id.st_dev == seen.st_dev) {
     read.bytes.resize(kMaxFileBytes + 1);
     qsizetype done = 0;
     ssize_t n = 0;
@@ -119,10 +111,6 @@ FileLock LockTable(const QString& file, QString* why) {
   else
     return lock;
   return FileLock();  // `lock` goes, and closes what was opened
-}
-
-FileLock::~FileLock() {
-  if (fd >= 0) ::close(fd);  // the lock goes with its descriptor
 }
 
 QString WriteTable(const QString& path, const QByteArray& bytes, const TableRead& read) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quintaro::store {
@@ -37,7 +38,7 @@ TableRead ReadTable(const QString& file);
 struct FileLock {
   explicit FileLock(int descriptor = -1) : fd(descriptor) {}
   FileLock(FileLock&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  ~FileLock();
+  ~FileLock() { if (fd >= 0) ::close(fd); }  // the lock goes with its descriptor
   int fd;
 };
 FileLock LockTable(const QString& file, QString* why);
