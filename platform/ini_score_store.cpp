@@ -56,19 +56,19 @@ bool IniScoreStore::Failed(const QString& why) {
 bool IniScoreStore::SaveNow() {
   if (m_memory && !m_waiting.empty()) Apply(m_text, std::exchange(m_waiting, {}));
   if (m_waiting.empty()) return true;
-  const TablePlace place = FindPlace(m_fileName, true);
-  if (!place.why.isEmpty()) return KeepInMemory(place.why);
   QString why;
-  const FileLock lock = LockTable(place.file, &why);
-  const TableRead read = lock.fd >= 0 ? ReadTable(place.file) : TableRead{false, {}, {}, why};
+  const QString file = FindPlace(m_fileName, &why);
+  if (!why.isEmpty()) return KeepInMemory(why);
+  const FileLock lock = LockTable(file, &why);
+  const TableRead read = lock.fd >= 0 ? ReadTable(file) : TableRead{false, {}, {}, why};
   if (!read.ok) return Failed(read.why);
   m_text = IniText::Parse(read.bytes);
   IniText text = m_text;
   Apply(text, m_waiting);
   const QByteArray bytes = text.Serialize();
   if (bytes.size() > kMaxFileBytes)  // this game could not read it back
-    return KeepInMemory(place.file + QStringLiteral(" would grow past 1 MiB"));
-  if (why = WriteTable(place.file, bytes, read); !why.isEmpty()) return Failed(why);
+    return KeepInMemory(file + QStringLiteral(" would grow past 1 MiB"));
+  if (why = WriteTable(file, bytes, read); !why.isEmpty()) return Failed(why);
   m_text = std::move(text);
   m_waiting.clear();
   m_delay = kFirstRetry;
@@ -78,7 +78,7 @@ bool IniScoreStore::SaveNow() {
 void IniScoreStore::BeginUpdate() {
   if (m_depth++ > 0) return;
   SaveNow();  // what waits is tried again whenever the table is read
-  const TableRead read = m_memory ? TableRead{} : ReadTable(FindPlace(m_fileName, false).file);
+  const TableRead read = m_memory ? TableRead{} : ReadTable(FindPlace(m_fileName));
   if (read.ok) m_text = IniText::Parse(read.bytes);
   m_readable = m_readable || read.ok;
   m_view = m_text;

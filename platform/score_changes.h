@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What one update of the table did, kept in memory until a save lands it on the table as it
-// then stands in the file: scores offered to it, or a table set outright (a Reset).
+// What one update did to the table, kept in memory until a save lands it on the file's table.
 #pragma once
 
 #include <QString>

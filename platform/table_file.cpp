@@ -12,7 +12,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <utility>
 
 namespace quintaro::store {
 
@@ -28,12 +27,11 @@ bool Same(const struct stat& a, const struct stat& b) {
 }
 
 // Why the folder cannot take a save's new file, which QSaveFile makes beside the table.
-QString FolderProblem(const QString& folder, bool linked, bool make) {
+QString FolderProblem(const QString& folder, bool linked) {
   const QByteArray name = Native(folder);
   struct stat dir {};
   if (::stat(name.constData(), &dir) != 0) {
     if (linked) return QStringLiteral("is in a folder that does not exist");
-    if (!make) return {};
     if (!QDir().mkpath(folder) || ::stat(name.constData(), &dir) != 0) return QStringLiteral("is in a folder that cannot be made");
   }
   if (!S_ISDIR(dir.st_mode) || ::access(name.constData(), W_OK | X_OK) != 0)
@@ -52,28 +50,28 @@ QString UserFileName() {
   return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QStringLiteral("/QTR.ini"));
 }
 
-TablePlace FindPlace(const QString& fileName, bool make) {
-  if (fileName.isEmpty())
-    return {{}, QStringLiteral("there is no folder for them (XDG_CONFIG_HOME and the home folder are not absolute paths)")};
-  TablePlace place{QFileInfo(fileName).absoluteFilePath(), {}};
+QString FindPlace(const QString& fileName, QString* why) {
+  QString file = QFileInfo(fileName).absoluteFilePath();
   int links = 0;  // a dotfile manager's are followed to the file at their end
-  for (; QFileInfo(place.file).isSymLink() && links < 40; ++links) place.file = QFileInfo(place.file).symLinkTarget();
-  const QByteArray file = Native(place.file);
+  for (; QFileInfo(file).isSymLink() && links < 40; ++links) file = QFileInfo(file).symLinkTarget();
+  if (!why) return file;
+  const QByteArray name = Native(file);
   struct stat table {};
-  QString why;
-  if (::lstat(file.constData(), &table) != 0)
-    why = errno == ENOENT ? QString() : QStringLiteral("cannot be read: ") + Error();
+  if (fileName.isEmpty())
+    *why = QStringLiteral("there is no folder for them (XDG_CONFIG_HOME and the home folder are not absolute paths)");
+  else if (::lstat(name.constData(), &table) != 0)
+    *why = errno == ENOENT ? QString() : QStringLiteral("cannot be read: ") + Error();
   else if (!S_ISREG(table.st_mode))
-    why = QStringLiteral("is not a regular file");
+    *why = QStringLiteral("is not a regular file");
   else if (table.st_size > kMaxFileBytes)
-    why = QStringLiteral("is larger than 1 MiB");
-  else if (::access(file.constData(), R_OK) != 0)
-    why = QStringLiteral("cannot be read: ") + Error();
-  else if ((table.st_mode & 0222) == 0 || ::access(file.constData(), W_OK) != 0)  // root may write
-    why = QStringLiteral("is read-only");
-  if (why.isEmpty()) why = FolderProblem(QFileInfo(place.file).absolutePath(), links > 0, make);
-  if (!why.isEmpty()) place.why = place.file + u' ' + why;
-  return place;
+    *why = QStringLiteral("is larger than 1 MiB");
+  else if (::access(name.constData(), R_OK) != 0)
+    *why = QStringLiteral("cannot be read: ") + Error();
+  else if ((table.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0)  // root may write
+    *why = QStringLiteral("is read-only");
+  if (why->isEmpty()) *why = FolderProblem(QFileInfo(file).absolutePath(), links > 0);
+  if (!why->isEmpty() && !fileName.isEmpty()) *why = file + u' ' + *why;
+  return file;
 }
 
 TableRead ReadTable(const QString& path) {

@@ -16,12 +16,9 @@ inline constexpr qint64 kMaxFileBytes = 1 << 20;  // a table is a few hundred by
 // $XDG_CONFIG_HOME/QTR.ini, or ~/.config/QTR.ini; empty when nothing gives a place.
 QString UserFileName();
 
-// The file at the end of any links from `fileName`, and why the table cannot be kept there
-// (empty when it can). With `make`, a missing folder of the player's own is made.
-struct TablePlace {
-  QString file, why;
-};
-TablePlace FindPlace(const QString& fileName, bool make);
+// The file at the end of any links from `fileName`. With `why`, also why the table cannot be
+// kept there (left empty when it can), once a missing folder of the player's own is made.
+QString FindPlace(const QString& fileName, QString* why = nullptr);
 
 // A regular file of at most kMaxFileBytes; a missing one reads as empty. `id` tells whether
 // it was replaced or changed since.
