@@ -19,8 +19,6 @@ class IniScoreStore final : public SettingsStore {
   IniScoreStore();                                  // the user's own file
   explicit IniScoreStore(const QString& fileName);  // a given file, for tests and tools
   ~IniScoreStore() override;                        // names on stderr what could not be saved
-  IniScoreStore(const IniScoreStore&) = delete;
-  IniScoreStore& operator=(const IniScoreStore&) = delete;
 
   // Outside an update, each call is an update of its own.
   std::optional<std::string> ReadValue(std::string_view application, std::string_view section,

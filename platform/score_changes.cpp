@@ -17,25 +17,23 @@ QString Key(const char* name, int rank) { return QLatin1StringView(name) + QStri
 ScoreChange ChangeOf(const HighScoreTable& before, const HighScoreTable& after, bool readFirst) {
   std::vector<HighScoreEntry> left(before.entries.begin(), before.entries.end());
   ScoreChange offer;
-  HighScoreTable offeredTo = before;
   for (const HighScoreEntry& entry : after.entries) {  // those of `after` that `before` lacks
-    if (const auto same = std::find(left.begin(), left.end(), entry); same != left.end()) {
+    if (const auto same = std::find(left.begin(), left.end(), entry); same != left.end())
       left.erase(same);
-    } else if (entry != HighScoreEntry{}) {
+    else if (entry != HighScoreEntry{})
       offer.offered.push_back(entry);
-      OfferScore(offeredTo, entry);
-    }
   }
+  HighScoreTable offeredTo = before;
+  for (const HighScoreEntry& entry : offer.offered) OfferScore(offeredTo, entry);
   return readFirst && offeredTo == after ? offer : ScoreChange{after, {}};
 }
 
 HighScoreTable TableOf(const IniText& text) {
   HighScoreTable table;
   for (int rank = 1; rank <= kHighScoreRanks; ++rank) {
-    HighScoreEntry& entry = table.entries[rank - 1];
-    if (const auto score = text.Value(kGroup, Key("Score", rank)))
-      entry.score = ParseStoredScore(score->toStdString()).value_or(0);
-    entry.stamp = text.Value(kGroup, Key("User", rank)).value_or(QString()).toStdString();
+    const std::string score = text.Value(kGroup, Key("Score", rank)).value_or(QString()).toStdString();
+    const std::string stamp = text.Value(kGroup, Key("User", rank)).value_or(QString()).toStdString();
+    table.entries[rank - 1] = {ParseStoredScore(score).value_or(0), stamp};
   }
   return table;
 }
