@@ -60,7 +60,7 @@ bool IniScoreStore::SaveNow() {
   const QString file = FindPlace(m_fileName, &why);
   if (!why.isEmpty()) return KeepInMemory(why);
   const FileLock lock = LockTable(file, &why);
-  const TableRead read = lock.fd >= 0 ? ReadTable(file) : TableRead{false, {}, {}, why};
+  const TableRead read = why.isEmpty() ? ReadTable(file) : TableRead{false, {}, {}, why};
   if (!read.ok) return Failed(read.why);
   m_text = IniText::Parse(read.bytes);
   IniText text = m_text;

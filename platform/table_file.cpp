@@ -106,9 +106,7 @@ FileLock LockTable(const QString& file, QString* why) {
   else if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
     *why = errno == EWOULDBLOCK ? QStringLiteral("another copy of the game holds ") + name
                                 : name + QStringLiteral(" cannot be locked: ") + Error();
-  else
-    return lock;
-  return FileLock();  // `lock` goes, and closes what was opened
+  return lock;
 }
 
 QString WriteTable(const QString& path, const QByteArray& bytes, const TableRead& read) {

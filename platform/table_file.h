@@ -30,10 +30,10 @@ struct TableRead {
 };
 TableRead ReadTable(const QString& file);
 
-// `file`.lock flock()ed without waiting, held while the object lives; fd -1 and `why` set
-// when it cannot be taken now.
+// `file`.lock flock()ed without waiting, held while the object lives; `why` set when it cannot
+// be taken now.
 struct FileLock {
-  explicit FileLock(int descriptor = -1) : fd(descriptor) {}
+  explicit FileLock(int descriptor) : fd(descriptor) {}
   FileLock(FileLock&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
   ~FileLock() { if (fd >= 0) ::close(fd); }  // the lock goes with its descriptor
   int fd;
