@@ -173,7 +173,8 @@ void Player::OpenWindow() {
                         }};
   m_window = std::make_unique<Form1>(std::move(services));
   m_window->show();
-  QApplication::setActiveWindow(m_window.get());
+  m_window->activateWindow();
+  QTest::qWaitForWindowActive(m_window.get());
   m_ended = false;
   m_die1 = m_die2 = 0;
   m_secondDieSeen = false;
@@ -446,7 +447,10 @@ void Player::Perform(const Action& action, Expectation& expect) {
     }
     case Kind::Key: {
       // A player clicks the window before typing into it.
-      if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
+      if (QApplication::activeWindow() != &w) {
+        w.activateWindow();
+        QTest::qWaitForWindowActive(&w);
+      }
       static constexpr std::array<std::pair<Qt::Key, Qt::KeyboardModifiers>, kShortcutKeys> kKeys{{
           {Qt::Key_N, Qt::ControlModifier},
           {Qt::Key_R, Qt::ControlModifier},
