@@ -72,17 +72,32 @@ if(EXISTS "${top}/bin")
   message(FATAL_ERROR "The package installs ${PREFIX}/bin as well as ${PREFIX}/games")
 endif()
 
-# Built with Debian's hardening flags (dpkg-buildflags, through dh). Debian 12's flags have no
-# control flow protection yet, so that is not asked for.
+# Built with Debian's hardening flags (dpkg-buildflags, through dh) and the build's own:
+# hardening-check's seven checks, of which stack clash protection can only say "unknown" when
+# no function of the program has a frame large enough to need its probes; so the build log
+# also shows every compile with the flag (and with control-flow protection, which the
+# program's note shows as well).
 find_program(HARDENING_CHECK hardening-check)
 if(NOT HARDENING_CHECK)
   message(FATAL_ERROR "hardening-check is missing: install the Debian package devscripts")
 endif()
-execute_process(COMMAND "${HARDENING_CHECK}" --nocfprotection "${bin}/quintaro"
+execute_process(COMMAND "${HARDENING_CHECK}" "${bin}/quintaro"
   RESULT_VARIABLE rc OUTPUT_VARIABLE hardening ERROR_VARIABLE hardening)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "The packaged program is not fully hardened:\n${hardening}")
 endif()
+file(STRINGS "${WORK_DIR}/build.log" compiles REGEX " -c [^ ]+\\.cpp$")
+if(NOT compiles)
+  message(FATAL_ERROR "${WORK_DIR}/build.log shows no compile command")
+endif()
+foreach(line IN LISTS compiles)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(FIND "${line}" " ${flag}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "Compiled without ${flag}:\n${line}")
+    endif()
+  endforeach()
+endforeach()
 
 # The changelog of a native package (its version has no Debian revision) as dpkg reads it: one
 # entry for each release the metainfo lists, newest first, each dated the same day.

@@ -174,7 +174,8 @@ void Player::OpenWindow() {
   m_window = std::make_unique<Form1>(std::move(services));
   m_window->show();
   m_window->activateWindow();
-  QTest::qWaitForWindowActive(m_window.get());
+  if (!QTest::qWaitForWindowActive(m_window.get()))
+    Fail(QStringLiteral("window active"), QStringLiteral("the new window did not become active"));
   m_ended = false;
   m_die1 = m_die2 = 0;
   m_secondDieSeen = false;
@@ -449,7 +450,8 @@ void Player::Perform(const Action& action, Expectation& expect) {
       // A player clicks the window before typing into it.
       if (QApplication::activeWindow() != &w) {
         w.activateWindow();
-        QTest::qWaitForWindowActive(&w);
+        if (!QTest::qWaitForWindowActive(&w))
+          Fail(QStringLiteral("window active"), QStringLiteral("the window did not become active"));
       }
       static constexpr std::array<std::pair<Qt::Key, Qt::KeyboardModifiers>, kShortcutKeys> kKeys{{
           {Qt::Key_N, Qt::ControlModifier},
