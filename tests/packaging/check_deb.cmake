@@ -51,7 +51,8 @@ endif()
 # Found by dpkg-shlibdeps from the program itself: without them apt would install a game that
 # cannot start.
 foreach(library libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc\\+\\+6)
-  if(NOT depends MATCHES "(^|, )${library} \\(>= [^)]+\\)")
+  # Debian 13 names the Qt libraries with t64 (64-bit time), Debian 12 without.
+  if(NOT depends MATCHES "(^|, )${library}(t64)? \\(>= [^)]+\\)")
     string(APPEND errors "  Depends '${depends}' names no versioned ${library}\n")
   endif()
 endforeach()
