@@ -82,7 +82,13 @@ find_program(HARDENING_CHECK hardening-check)
 if(NOT HARDENING_CHECK)
   message(FATAL_ERROR "hardening-check is missing: install the Debian package devscripts")
 endif()
-execute_process(COMMAND "${HARDENING_CHECK}" "${bin}/quintaro"
+# Debian 13's hardening-check also looks for branch protection, which only arm64 has.
+set(hardening_options "")
+execute_process(COMMAND "${HARDENING_CHECK}" --help OUTPUT_VARIABLE hardening_help ERROR_QUIET)
+if(hardening_help MATCHES "nobranchprotection" AND NOT arch STREQUAL "arm64")
+  list(APPEND hardening_options --nobranchprotection)
+endif()
+execute_process(COMMAND "${HARDENING_CHECK}" ${hardening_options} "${bin}/quintaro"
   RESULT_VARIABLE rc OUTPUT_VARIABLE hardening ERROR_VARIABLE hardening)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "The packaged program is not fully hardened:\n${hardening}")
