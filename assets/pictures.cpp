@@ -63,9 +63,15 @@ class DieIconEngine final : public QIconEngine {
     return scaledPixmap(size, mode, state, 1.0);
   }
 
-  // Qt asks in device pixels, with the ratio to tag the result with.
+  // Qt 6.4 asks in device pixels, with the ratio to tag the result with; Qt 6.8 asks in
+  // logical pixels, which the ratio turns into device ones.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-    QPixmap picture = RenderDevice({Kind::DieIcon, 1}, size, scale);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    const QSize device = (QSizeF(size) * scale).toSize();
+#else
+    const QSize device = size;
+#endif
+    QPixmap picture = RenderDevice({Kind::DieIcon, 1}, device, scale);
     if (mode != QIcon::Disabled || picture.isNull()) return picture;
     QImage grey = picture.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < grey.height(); ++y) {

@@ -364,7 +364,18 @@ def machine_note(build_dir, started):
                         capture_output=True, text=True).stdout.strip() or "unknown"
     build_type = cache_value(build_dir, "CMAKE_BUILD_TYPE") or "unknown"
     return (f"{started:%Y-%m-%d %H:%M} UTC; {cpus()} CPUs (nproc), {model}; "
-            f"Linux {platform.release()}; Qt {qt}; {build_type} build; Xvfb 1280x1024x24.")
+            f"{release()}, Linux {platform.release()}; Qt {qt}; {build_type} build; "
+            "Xvfb 1280x1024x24.")
+
+
+def release():
+    """The distribution the figures were measured on, as /etc/os-release names it."""
+    try:
+        with open("/etc/os-release") as f:
+            fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    except OSError:
+        return "unknown release"
+    return fields.get("PRETTY_NAME", "unknown release").strip('"')
 
 
 def load_note(load_start, load_end, records):

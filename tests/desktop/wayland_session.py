@@ -44,9 +44,10 @@ TABLE_GREEN = (0, 128, 0)
 # frame's left edge and 4 down from its top.
 ICON_LEFT, ICON_TOP, ICON_SIDE = 8, 4, 22
 
-# What WAYLAND_DEBUG writes: one line a message, after its time stamp.
+# What WAYLAND_DEBUG writes: one line a message, after its time stamp. libwayland 1.21
+# (Debian 12) names an object interface@id, 1.23 (Debian 13) interface#id.
 PROTOCOL_LINE = re.compile(r"^\[\s*\d+\.\d+\]")
-APP_ID_CALL = re.compile(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)')
+APP_ID_CALL = re.compile(r'xdg_toplevel[@#]\d+\.set_app_id\("([^"]*)"\)')
 
 WESTON_INI = f"""[core]
 idle-time=0

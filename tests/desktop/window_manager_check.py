@@ -168,9 +168,14 @@ def run_screen(game, manager, scratch, name, screen, extra_env, what):
         start_xvfb(procs, env, scratch, screen)
         x = X(env)
         procs.start("run the window manager", manager, env, os.path.join(scratch, "manager.log"))
+        # The manager's check window goes up early in its start-up, before it answers requests
+        # (openbox then loads its theme and menus, which in a fresh Debian 13 root outlasted the
+        # 200 ms the game waits for its frame, and drops what it was sent meanwhile); its client
+        # list comes last, as it begins to manage windows. A player's manager has long been
+        # running when the game starts.
         wait_for("the window manager to manage the screen",
-                 lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in x.run("xprop", "-root",
-                                                                   "_NET_SUPPORTING_WM_CHECK"),
+                 lambda: all(f"{name}(" in x.run("xprop", "-root", name)
+                             for name in ("_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST")),
                  procs=procs)
         game_proc = procs.start("run the game", [os.path.abspath(game)],
                                 dict(env, QT_QPA_PLATFORM="xcb", **extra_env),

@@ -27,14 +27,38 @@ else
     tar -C "$work/quintaro" -xf -
 fi
 
+# What git would show as new after the build: the copy as a repository of its own, where every
+# file is new before the build, so that the build's own leftovers are the files added since.
+listed() { git -C "$work/quintaro" ls-files --others --exclude-standard | sort; }
+git -C "$work/quintaro" init -q
+listed >"$work/files-before"
+
 jobs=$(nproc)
 ((jobs > 6)) && jobs=6
 log="$work/build.log"
+# A temporary folder of the build's own shows whether anything in it writes outside the tree.
+mkdir "$work/tmp"
 if ! (cd "$work/quintaro" &&
-      env -u CMAKE_CXX_COMPILER_LAUNCHER -u MAKEFLAGS DEB_BUILD_OPTIONS="parallel=$jobs" \
-        dpkg-buildpackage -us -uc) >"$log" 2>&1; then
+      env -u CMAKE_CXX_COMPILER_LAUNCHER -u MAKEFLAGS -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" \
+        DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "build_deb: dpkg-buildpackage failed in $work/quintaro (whole log in $log)" >&2
   exit 1
 fi
 ls "$work"
+
+faults=0
+new_files="$(comm -13 "$work/files-before" <(listed))"
+if [[ -n "$new_files" ]]; then
+  printf 'build_deb: the build left files that git would show as new:\n%s\n' "$new_files" >&2
+  faults=1
+fi
+if grep -n 'QStandardPaths' "$log" >&2; then
+  echo "build_deb: the build's tools complained about their standard paths (above, from $log)" >&2
+  faults=1
+fi
+if [[ -n "$(ls -A "$work/tmp")" ]]; then
+  echo "build_deb: the build left in its temporary folder: $(ls -A "$work/tmp")" >&2
+  faults=1
+fi
+exit "$faults"

@@ -51,7 +51,8 @@ endif()
 # Found by dpkg-shlibdeps from the program itself: without them apt would install a game that
 # cannot start.
 foreach(library libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc\\+\\+6)
-  if(NOT depends MATCHES "(^|, )${library} \\(>= [^)]+\\)")
+  # Debian 13 names the Qt libraries with t64 (64-bit time), Debian 12 without.
+  if(NOT depends MATCHES "(^|, )${library}(t64)? \\(>= [^)]+\\)")
     string(APPEND errors "  Depends '${depends}' names no versioned ${library}\n")
   endif()
 endforeach()
@@ -72,17 +73,38 @@ if(EXISTS "${top}/bin")
   message(FATAL_ERROR "The package installs ${PREFIX}/bin as well as ${PREFIX}/games")
 endif()
 
-# Built with Debian's hardening flags (dpkg-buildflags, through dh). Debian 12's flags have no
-# control flow protection yet, so that is not asked for.
+# Built with Debian's hardening flags (dpkg-buildflags, through dh) and the build's own:
+# hardening-check's seven checks, of which stack clash protection can only say "unknown" when
+# no function of the program has a frame large enough to need its probes; so the build log
+# also shows every compile with the flag (and with control-flow protection, which the
+# program's note shows as well).
 find_program(HARDENING_CHECK hardening-check)
 if(NOT HARDENING_CHECK)
   message(FATAL_ERROR "hardening-check is missing: install the Debian package devscripts")
 endif()
-execute_process(COMMAND "${HARDENING_CHECK}" --nocfprotection "${bin}/quintaro"
+# Debian 13's hardening-check also looks for branch protection, which only arm64 has.
+set(hardening_options "")
+execute_process(COMMAND "${HARDENING_CHECK}" --help OUTPUT_VARIABLE hardening_help ERROR_QUIET)
+if(hardening_help MATCHES "nobranchprotection" AND NOT arch STREQUAL "arm64")
+  list(APPEND hardening_options --nobranchprotection)
+endif()
+execute_process(COMMAND "${HARDENING_CHECK}" ${hardening_options} "${bin}/quintaro"
   RESULT_VARIABLE rc OUTPUT_VARIABLE hardening ERROR_VARIABLE hardening)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "The packaged program is not fully hardened:\n${hardening}")
 endif()
+file(STRINGS "${WORK_DIR}/build.log" compiles REGEX " -c [^ ]+\\.cpp$")
+if(NOT compiles)
+  message(FATAL_ERROR "${WORK_DIR}/build.log shows no compile command")
+endif()
+foreach(line IN LISTS compiles)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(FIND "${line}" " ${flag}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "Compiled without ${flag}:\n${line}")
+    endif()
+  endforeach()
+endforeach()
 
 # The changelog of a native package (its version has no Debian revision) as dpkg reads it: one
 # entry for each release the metainfo lists, newest first, each dated the same day.

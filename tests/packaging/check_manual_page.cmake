@@ -54,13 +54,15 @@ foreach(key "Tab, Shift\\+Tab" "arrow keys" "Space or Enter" "Ctrl\\+R, Ctrl\\+N
   endif()
 endforeach()
 if(DEFINED TEAM AND DEFINED ADDRESS)
-  string(FIND "${text}" "\nAUTHORS\n       ${TEAM} ⟨${ADDRESS}⟩" at)
+  # groff 1.22 (Debian 12) sets an address in angle brackets, groff 1.23 (Debian 13) as it is.
+  string(REPLACE "⟨${ADDRESS}⟩" "${ADDRESS}" plain "${text}")
+  string(FIND "${plain}" "\nAUTHORS\n       ${TEAM} ${ADDRESS}" at)
   if(at LESS 0)
     string(APPEND errors "  the AUTHORS section does not read \"${TEAM} ⟨${ADDRESS}⟩\"\n")
   endif()
   # The formatter spreads a line's words to fill it; where they break does not matter.
-  string(REGEX REPLACE "[ \n]+" " " flat "${text}")
-  string(FIND "${flat}" "bugs by e-mail to ⟨${ADDRESS}⟩" at)
+  string(REGEX REPLACE "[ \n]+" " " flat "${plain}")
+  string(FIND "${flat}" "bugs by e-mail to ${ADDRESS}" at)
   if(at LESS 0)
     string(APPEND errors "  the BUGS section gives no ${ADDRESS}\n")
   endif()

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the build tree BUILD_DIR under PREFIX into the scratch root ROOT beside a file of
-# another program's, then removes it with the tree's uninstall script, as the README says, and
-# checks that nothing of the game is left and the other program's file still is.
+# another program's and an empty folder another program made, then removes it with the tree's
+# uninstall script, as the README says, and checks that nothing of the game is left, not even
+# the folders its install made, and that the other program's file and folder still are.
 cmake_minimum_required(VERSION 3.25)
 foreach(var BUILD_DIR ROOT PREFIX)
   if(NOT DEFINED ${var})
@@ -12,6 +13,8 @@ endforeach()
 file(REMOVE_RECURSE "${ROOT}")
 set(other "${ROOT}${PREFIX}/share/applications/other.desktop")
 file(WRITE "${other}" "[Desktop Entry]\n")
+set(other_folder "${PREFIX}/share/icons/hicolor/48x48/apps")
+file(MAKE_DIRECTORY "${ROOT}${other_folder}")
 set(config_args "")
 if(CONFIG)
   set(config_args --config "${CONFIG}")
@@ -23,6 +26,8 @@ execute_process(
 # The install rewrites the tree's manifest; the tests that install hold a lock while they do.
 set(manifest "${ROOT}.manifest")
 file(COPY_FILE "${BUILD_DIR}/install_manifest.txt" "${manifest}")
+set(folders "${ROOT}.folders")
+file(COPY_FILE "${BUILD_DIR}/install_folders.txt" "${folders}")
 file(STRINGS "${manifest}" listed)
 if(NOT "${PREFIX}/share/doc/quintaro/copyright" IN_LIST listed)
   message(FATAL_ERROR "The manifest does not list the copyright file: ${listed}")
@@ -30,13 +35,24 @@ endif()
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${ROOT}"
-          "${CMAKE_COMMAND}" -DMANIFEST=${manifest} -P "${BUILD_DIR}/uninstall.cmake"
+          "${CMAKE_COMMAND}" -DMANIFEST=${manifest} -DFOLDERS=${folders} -P "${BUILD_DIR}/uninstall.cmake"
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-file(GLOB_RECURSE left RELATIVE "${ROOT}" "${ROOT}/*")
+file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
 set(errors "")
-string(REGEX REPLACE "^/" "" other_relative "${PREFIX}/share/applications/other.desktop")
-if(NOT left STREQUAL other_relative)
-  string(APPEND errors "  the files left are '${left}', not only the other program's ${other_relative}\n")
+# Only the other program's file and folder, and the folders above them.
+set(kept "")
+foreach(path "${PREFIX}/share/applications/other.desktop" "${other_folder}")
+  while(NOT path STREQUAL "/")
+    string(REGEX REPLACE "^/" "" relative "${path}")
+    list(APPEND kept "${relative}")
+    get_filename_component(path "${path}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES kept)
+list(SORT kept)
+list(SORT left)
+if(NOT left STREQUAL kept)
+  string(APPEND errors "  left: '${left}'\n  expected only the other program's: '${kept}'\n")
 endif()
 if(EXISTS "${ROOT}${PREFIX}/share/doc/quintaro")
   string(APPEND errors "  the game's folder share/doc/quintaro is left\n")

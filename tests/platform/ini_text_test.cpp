@@ -215,7 +215,7 @@ TEST_F(IniTextTest, HostileFilesLoad) {
   for (int i = 0; manyKeys.size() < kMiB; ++i) manyKeys += "k" + QByteArray::number(i) + "=1\n";
   manyKeys += "Score2=7\n";
   QByteArray noise(kMiB, '\0');
-  for (int i = 0; i < kMiB; ++i) noise[i] = char((i * 7919) ^ (i >> 5));
+  for (int i = 0; i < kMiB; ++i) noise[i] = char((unsigned(i) * 7919u) ^ (i >> 5));
   const std::vector<QByteArray> files = {
       nested,
       manyKeys,

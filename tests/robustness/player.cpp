@@ -174,7 +174,9 @@ void Player::OpenWindow() {
                         }};
   m_window = std::make_unique<Form1>(std::move(services));
   m_window->show();
-  QApplication::setActiveWindow(m_window.get());
+  m_window->activateWindow();
+  if (!QTest::qWaitForWindowActive(m_window.get()))
+    Fail(QStringLiteral("window active"), QStringLiteral("the new window did not become active"));
   m_ended = false;
   m_die1 = m_die2 = 0;
   m_secondDieSeen = false;
@@ -452,7 +454,11 @@ void Player::Perform(const Action& action, Expectation& expect) {
     }
     case Kind::Key: {
       // A player clicks the window before typing into it.
-      if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
+      if (QApplication::activeWindow() != &w) {
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+          Fail(QStringLiteral("window active"), QStringLiteral("the window did not become active"));
+      }
       static constexpr std::array<std::pair<Qt::Key, Qt::KeyboardModifiers>, kShortcutKeys> kKeys{{
           {Qt::Key_N, Qt::ControlModifier},
           {Qt::Key_R, Qt::ControlModifier},

@@ -44,6 +44,14 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
+// Makes the window the active one, as the window manager does when it is clicked.
+// QWidget::activateWindow is asynchronous, unlike QApplication::setActiveWindow (which Qt 6.8
+// deprecates), so this waits for it.
+void Activate(QWidget& window) {
+  window.activateWindow();
+  Check(WaitFor([&] { return QApplication::activeWindow() == &window; }), "the window did not become active");
+}
+
 void PressButton(const char* name) {
   AnswerNextModal([name](QWidget* modal) {
     auto* button = modal->findChild<QPushButton*>(QLatin1String(name));
@@ -90,7 +98,7 @@ void Script(Form1& window, IniScoreStore& store, int* placements) {
   c.mnuGameHigh->trigger();
   Check(WaitForAnswers(kModalWaitMs), "the High Scores window did not open and close");
   PressButton("OKButton");
-  QApplication::setActiveWindow(&window);  // as a click on it would, after the last window
+  Activate(window);  // as a click on it would, after the last window
   QTest::keyClick(&window, Qt::Key_F1);
   Check(WaitForAnswers(kModalWaitMs), "How To Play did not open and close");
   PressButton("cmdOK");
@@ -103,7 +111,7 @@ void Script(Form1& window, IniScoreStore& store, int* placements) {
     Check(box != nullptr, "Exit asked no question");
     if (box) QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
   });
-  QApplication::setActiveWindow(&window);
+  Activate(window);
   QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
 }
 
@@ -128,7 +136,7 @@ int main(int argc, char* argv[]) {
   {
     Form1 window(std::move(services));
     window.show();
-    QApplication::setActiveWindow(&window);
+    Activate(window);
     QTimer::singleShot(0, [&] { Script(window, platform.store, &placements); });
     result = app.exec();
     Check(!window.isVisible(), "Exit did not close the window");

@@ -37,8 +37,9 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   }
   // On X11 a held key repeats as a release and a press that share one time stamp; the
   // toolkit marks them as repeats only when it finds the press already queued behind the
-  // release, and now and then it does not. No player releases and presses a key within the
-  // same millisecond, so such a press right after its release is a repeat all the same.
+  // release, and now and then it does not (Qt 6.4 and 6.8 alike; the desktop tests press and
+  // hold keys on both). No player releases and presses a key within the same millisecond, so
+  // such a press right after its release is a repeat all the same.
   const bool unmarked = !repeat && key->timestamp() != 0 && key->key() == m_releasedKey &&
                         key->timestamp() == m_releasedTime;
   if (key->key() != m_releasedKey || (type == QEvent::KeyPress && !unmarked)) m_releasedKey = 0;

@@ -63,8 +63,9 @@ void DropForeignAccessible(QObject* object);
 // Qt tells a reader that a control came into view or went out of it only as "showing";
 // a reader keeps the states it read while the control was hidden, so it never learns that
 // the control is "visible" too, and its review leaves the control out. Qt 6.4's bridge has
-// no event for "visible", so the same event that it sends for "showing" is sent for
-// "visible" here, from the bridge's own connection to the accessibility bus and for the
+// no event for "visible" (Qt 6.8's is kept to the same: a second "visible" event does no
+// harm, and the screen-reader tests pass on both), so the same event that it sends for
+// "showing" is sent for "visible" here, from the bridge's own connection to the accessibility bus and for the
 // same object: the control keeps its accessible object and its path for its whole life.
 void SendVisibleChanged(QWidget* widget, bool visible) {
   if (!QAccessible::isActive()) return;
