@@ -34,6 +34,7 @@ struct Place {
   // Makes the place in `dir` and returns the name the session is given.
   std::function<QString(const QString& dir)> make;
   bool asPlayer = false;  // root ignores permissions: the session runs as an unprivileged user
+  bool rootMakes = false;  // only root may make the place (a device node, another user's folder)
 };
 
 std::ostream& operator<<(std::ostream& out, const Place& place) { return out << place.name; }
@@ -86,7 +87,8 @@ const Place kPlaces[] = {
      [](const QString& dir) {  // a null device of the test's own
        ::mknod(QFile::encodeName(dir + QStringLiteral("/QTR.ini")).constData(), S_IFCHR | 0666, makedev(1, 3));
        return dir + QStringLiteral("/QTR.ini");
-     }},
+     },
+     false, true},
     {"file over 1 MiB",
      [](const QString& dir) {
        const QString file = dir + QStringLiteral("/QTR.ini");
@@ -106,7 +108,8 @@ const Place kPlaces[] = {
        ::chown(QFile::encodeName(theirs).constData(), kOtherUser, kOtherUser);
        QFile::link(theirs + QStringLiteral("/QTR.ini"), dir + QStringLiteral("/QTR.ini"));
        return dir + QStringLiteral("/QTR.ini");
-     }},
+     },
+     false, true},
 };
 
 // Every node under `dir` with what tells it changed.
@@ -128,7 +131,8 @@ std::map<QString, std::string> Snapshot(const QString& dir) {
 class HostilePlace : public ::testing::TestWithParam<Place> {};
 
 TEST_P(HostilePlace, SessionInMemoryAndNothingTouched) {
-  if (GetParam().asPlayer && ::geteuid() != 0) GTEST_SKIP() << "permissions need root to set up";
+  if (GetParam().asPlayer && ::geteuid() != 0) GTEST_SKIP() << "needs root, to run the session as another user";
+  if (GetParam().rootMakes && ::geteuid() != 0) GTEST_SKIP() << "needs root, to make the place (mknod, chown)";
   QTemporaryDir scratch;
   const QString dir = scratch.filePath(QStringLiteral("place"));
   ASSERT_TRUE(QDir().mkpath(dir));
