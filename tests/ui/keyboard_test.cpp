@@ -392,6 +392,28 @@ class KeyboardTest : public QObject {
     QCOMPARE(FocusedName(), QStringLiteral("img2_3"));
   }
 
+  // A roll made while the menu bar holds the focus hides the roll picture that had it: once
+  // the menus are left, the focus goes where a roll from the picture would have sent it.
+  void menuBarRollGivesTheFocusToASpot() {
+    Focus(QStringLiteral("Image1"));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      WindowKeyClick(key, modifiers);
+      QTest::qWait(10);
+      if (!QGuiApplication::focusWindow()) {  // as in the test above
+        m_game.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+      }
+    };
+    press(Qt::Key_G, Qt::AltModifier);
+    press(Qt::Key_Escape);
+    QVERIFY(m_game.Roll(2, 3, [&] { press(Qt::Key_R, Qt::ControlModifier); }));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(FocusedName(), QStringLiteral("img1_1"));
+    Key(Qt::Key_Space);
+    QCOMPARE(int(m_game.window->controller().state().board.At(1, 1)), 5);
+  }
+
   // Space or Enter held on the roll picture rolls once. Its repeats reach the spot the focus
   // moves to once the roll is shown, and place nothing there: neither those marked as repeats
   // nor the pairs of a release and a press with one time stamp that X11 sends for a held key

@@ -68,9 +68,16 @@ void KeyboardPlay::LeaveMenuBar() {
   if (m_beforeMenu && m_beforeMenu->isVisible() && m_beforeMenu->isEnabled()) {
     m_beforeMenu->setFocus(Qt::MenuBarFocusReason);
   } else {
+    // The roll picture is hidden by a roll made meanwhile from the menus or their shortcut:
+    // the focus goes where a roll from the picture sends it, once the roll has been shown.
+    const bool rolled = m_beforeMenu == m_c.image1 && m_controller.state().roll != 0;
     m_beforeMenu = nullptr;
     PictureControl::setFocusFrameShown(m_framedBeforeMenu);
     m_client->setFocus(Qt::MenuBarFocusReason);
+    if (rolled) {
+      m_focusWaitsForRoll = true;
+      AfterUpdate();
+    }
   }
 }
 
