@@ -89,6 +89,10 @@ def work():
     with tempfile.TemporaryDirectory() as scratch, Processes() as procs:
         env = private_environment(scratch)
         env["QT_QPA_PLATFORM"] = "xcb"
+        # This check times the end of the process; leaks are the sanitizer suite's, offscreen.
+        # On a real display Qt 6.8 (not 6.4) leaves its platform services' objects unfreed at
+        # exit, which LeakSanitizer would turn into a failed exit status.
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         start_xvfb(procs, env, scratch)
         for name, make in CASES:
             config = os.path.join(scratch, "config")
