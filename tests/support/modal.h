@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace quintaro::testing {
@@ -28,11 +29,17 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
   auto* poll = new QTimer;
   detail::g_pendingAnswers << poll;
   poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+  auto unexposed = std::make_shared<QDeadlineTimer>(QDeadlineTimer::Forever);
+  QObject::connect(poll, &QTimer::timeout, [poll, unexposed, answer = std::move(answer)] {
     QPointer<QWidget> modal = QApplication::activeModalWidget();
-    // On screen: the game takes no input in a window before it is exposed.
-    if (!modal || !modal->isVisible() || !modal->windowHandle() || !modal->windowHandle()->isExposed())
-      return;
+    if (!modal || !modal->isVisible()) return;
+    // On screen: the game takes no input in a window before it is exposed. One that is never
+    // exposed is answered all the same after a while, so that the test fails, not hangs.
+    if (!modal->windowHandle() || !modal->windowHandle()->isExposed()) {
+      if (unexposed->isForever()) unexposed->setRemainingTime(20000);
+      if (!unexposed->hasExpired()) return;
+      qWarning("a modal window was never exposed: answered all the same");
+    }
     poll->stop();
     poll->deleteLater();
     answer(modal);

@@ -92,15 +92,8 @@ bool CommandGate::eventFilter(QObject* watched, QEvent* event) {
     QWidget* modal = QApplication::activeModalWidget();
     auto* window = qobject_cast<QWindow*>(watched);
     if (window && modal && modal->windowHandle() == window && window->isExposed() &&
-        m_shownWindow != window) {
-      m_shownWindow = window;
-      const qint64 now = Now();
-      const auto shown = [now](const Stamp& last) {
-        return last.at == 0 ? Shown{} : Shown{last.at, last.at + quint64(now - last.seen)};
-      };
-      m_keysShown = shown(m_lastKey);
-      m_pointerShown = shown(m_lastPointer);
-    }
+        m_shownWindow != window)
+      NoteShown(window);
     return QObject::eventFilter(watched, event);
   }
   if (!event->isInputEvent()) {
@@ -122,13 +115,25 @@ bool CommandGate::Held(QEvent* event) {
   QWidget* modal = QApplication::activeModalWidget();
   QWindow* window = modal ? modal->windowHandle() : nullptr;
   if (!window || !window->isExposed()) return true;
-  if (window != m_shownWindow) return true;
+  // A window exposed before it became the modal one was never noted: it is on screen from
+  // now, so that no window ever stays deaf to the player.
+  if (window != m_shownWindow) NoteShown(window);
   // Then a press stamped before it came there: typed ahead, and only now taken from the
   // queue. Time stamps on another clock (a synthetic event) are not judged.
   const quint64 at = static_cast<QInputEvent*>(event)->timestamp();
   if (!IsPress(event->type()) || at == 0) return false;
   const Shown& shown = IsKey(event->type()) ? m_keysShown : m_pointerShown;
   return at >= shown.from && at < shown.until;
+}
+
+void CommandGate::NoteShown(QWindow* window) {
+  m_shownWindow = window;
+  const qint64 now = Now();
+  const auto shown = [now](const Stamp& last) {
+    return last.at == 0 ? Shown{} : Shown{last.at, last.at + quint64(now - last.seen)};
+  };
+  m_keysShown = shown(m_lastKey);
+  m_pointerShown = shown(m_lastPointer);
 }
 
 }  // namespace quintaro

@@ -50,6 +50,7 @@ class CommandGate : public QObject {
   };
 
   bool Held(QEvent* event);
+  void NoteShown(QWindow* window);
 
   bool m_holding = false;
   Stamp m_lastKey, m_lastPointer;
