@@ -66,6 +66,17 @@ class KeyboardTest : public QObject {
     QTest::keyClick(Focused() ? Focused() : m_game.window.get(), key, modifiers);
   }
 
+  // A key among the menus, as the keyboard delivers it. The offscreen platform gives the keys
+  // to no window once a menu has closed; a desktop gives them back to the game window.
+  void MenuKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    WindowKeyClick(key, modifiers);
+    QTest::qWait(10);
+    if (!QGuiApplication::focusWindow()) {
+      m_game.window->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
+    }
+  }
+
   void Focus(const QString& name) {
     m_game.window->findChild<QWidget*>(name)->setFocus(Qt::TabFocusReason);
     QCOMPARE(FocusedName(), name);
@@ -371,16 +382,7 @@ class KeyboardTest : public QObject {
     RollByKey(3, 3);
     Focus(QStringLiteral("img2_4"));
     PictureControl::setFocusFrameShown(framed);
-    for (const QKeyCombination key : keys) {
-      WindowKeyClick(key.key(), key.keyboardModifiers());
-      QTest::qWait(10);
-      // The offscreen platform gives the keys to no window once a menu has closed; a
-      // desktop gives them back to the game window.
-      if (!QGuiApplication::focusWindow()) {
-        m_game.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
-      }
-    }
+    for (const QKeyCombination key : keys) MenuKey(key.key(), key.keyboardModifiers());
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QTRY_COMPARE(FocusedName(), QStringLiteral("img2_4"));
     QCOMPARE(PictureControl::focusFrameShown(), framed);
@@ -396,18 +398,10 @@ class KeyboardTest : public QObject {
   // the menus are left, the focus goes where a roll from the picture would have sent it.
   void menuBarRollGivesTheFocusToASpot() {
     Focus(QStringLiteral("Image1"));
-    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-      WindowKeyClick(key, modifiers);
-      QTest::qWait(10);
-      if (!QGuiApplication::focusWindow()) {  // as in the test above
-        m_game.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_game.window.get()));
-      }
-    };
-    press(Qt::Key_G, Qt::AltModifier);
-    press(Qt::Key_Escape);
-    QVERIFY(m_game.Roll(2, 3, [&] { press(Qt::Key_R, Qt::ControlModifier); }));
-    press(Qt::Key_Escape);
+    MenuKey(Qt::Key_G, Qt::AltModifier);
+    MenuKey(Qt::Key_Escape);
+    QVERIFY(m_game.Roll(2, 3, [&] { MenuKey(Qt::Key_R, Qt::ControlModifier); }));
+    MenuKey(Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QTRY_COMPARE(FocusedName(), QStringLiteral("img1_1"));
     Key(Qt::Key_Space);
